@@ -10,6 +10,7 @@ PACKAGES=(
   libzstd-dev libflac-dev
   libsqlite3-dev libsigc++-2.0-dev
   libboost-program-options-dev libboost-date-time-dev libboost-filesystem-dev
+  mpich libmpich-dev libxmlrpc-c++8-dev xmlrpc-api-utils
 )
 
 missing=()
