@@ -1,0 +1,101 @@
+// CompressedV172x: the event product holding the compressed form of all
+// digitizer fragments of one board model in one event: per fragment the packed
+// code bits, their bit count, a copy of the 16-byte digitizer header and of the
+// metadata record when there was one; for the whole product the symbol width,
+// bias and coding algorithm. The members, in this order and with these types,
+// are what the data files store, so neither may change.
+//
+// Callers keep indices below size(); the bounds-checked accessors throw
+// std::out_of_range otherwise.
+#ifndef tarndaq_DAQ_CompressedV172x_hh
+#define tarndaq_DAQ_CompressedV172x_hh
+
+#include "artdaq-core/Data/Fragment.hh"
+#include "tarndaq/DAQ/V172xFragment.hh"
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace tarn {
+
+class CompressedV172x {
+ public:
+  enum Algo_t { AlgoHuffman = 0, AlgoPod = 1, AlgoSubexp0 = 2, AlgoSubexp1 = 3, AlgoUnknown = 4 };
+
+  // Byte-for-byte copy of a V172xFragment::Header.
+  struct alignas(8) HeaderProxy {
+    uint32_t hp[4];
+  };
+  // Byte-for-byte copy of a V172xFragment::metadata record.
+  struct alignas(8) MetadataProxy {
+    uint32_t hp[8];
+  };
+  static_assert(sizeof(HeaderProxy) == sizeof(V172xFragment::Header), "header copy size");
+  static_assert(sizeof(MetadataProxy) == sizeof(V172xFragment::metadata), "metadata copy size");
+
+  typedef uint64_t reg_type;
+  typedef std::vector<reg_type> DataVec;
+  typedef std::vector<HeaderProxy> V172xHeaderVec;
+  typedef std::vector<MetadataProxy> V172xMetadataVec;
+  typedef std::vector<bool> MetadataPresentVec;
+  typedef std::vector<DataVec> CompVec;
+  typedef std::vector<reg_type> CountVec;
+  // The stored dictionaries name these vectors std::vector<unsigned long>.
+  static_assert(std::is_same<reg_type, unsigned long>::value, "64-bit words are unsigned long");
+
+  // An empty product; bits, algorithm and bias are 0, AlgoUnknown and 0 until
+  // setMetadata is called.
+  CompressedV172x() = default;
+  // One entry per fragment of frags: the header and metadata copied, empty
+  // code bits and a bit count of 0. Throws cet::exception "BadFragment" when a
+  // payload is shorter than the 16-byte header or a fragment's metadata is
+  // smaller than a V172xFragment::metadata record: such a fragment cannot be
+  // rebuilt faithfully.
+  explicit CompressedV172x(std::vector<artdaq::Fragment> const& frags);
+
+  // The code bits of fragment i; throws std::out_of_range for i >= size().
+  DataVec& fragment(std::size_t i) { return compressed_fragments_.at(i); }
+  DataVec const& fragment(std::size_t i) const { return compressed_fragments_.at(i); }
+  // Number of valid code bits of fragment i; throws std::out_of_range for i >= size().
+  reg_type fragmentBitCount(std::size_t i) const { return counts_.at(i); }
+  // Stores n as the bit count of fragment i. i must be below size(); an index
+  // beyond throws std::out_of_range rather than writing outside the product.
+  void setFragmentBitCount(std::size_t i, reg_type n) { counts_.at(i) = n; }
+  // Number of fragments held.
+  std::size_t size() const { return compressed_fragments_.size(); }
+
+  // Fragment i rebuilt without samples: payload = the copied header, sequence
+  // ID = its event_counter, fragment ID = its board_id, metadata = the copied
+  // record when the original had one. Throws std::out_of_range for an index
+  // beyond the stored entries.
+  artdaq::Fragment headerOnlyFrag(std::size_t i) const;
+
+  // Sets the product-wide symbol width, algorithm and bias.
+  void setMetadata(std::size_t bits, Algo_t algo, int bias) {
+    bits_ = bits;
+    algo_ = algo;
+    bias_ = bias;
+  }
+  std::size_t getAdcBits() const { return bits_; }
+  int getBias() const { return bias_; }
+  Algo_t getAlgo() const { return algo_; }
+
+  // Copy and move (construction and assignment) copy or move every member in
+  // declaration order; a moved-from product is left valid but unspecified.
+
+ private:
+  V172xHeaderVec v172x_headers_;
+  V172xMetadataVec v172x_metadata_list_;
+  MetadataPresentVec metadata_present_list_;
+  CompVec compressed_fragments_;
+  CountVec counts_;
+  int bias_ = 0;
+  std::size_t bits_ = 0;
+  Algo_t algo_ = AlgoUnknown;
+};
+
+}  // namespace tarn
+
+#endif
