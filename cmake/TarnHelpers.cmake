@@ -54,3 +54,21 @@ endfunction()
 function(tarn_program target)
   set_property(GLOBAL APPEND PROPERTY TARN_PROGRAMS ${target})
 endfunction()
+
+# tarn_plugin(NAME <libname> SOURCE <file> [LINK <libs...>] [NOINSTALL])
+#   An art plug-in: the shared library lib<libname>.so in build/lib (a leading
+#   "lib" in NAME is dropped: NAME tarndaq_ArtModules_TarnCompression_module
+#   gives libtarndaq_ArtModules_TarnCompression_module.so), built from one
+#   source file and linked with art and the given libraries. The target is
+#   named <libname>. NOINSTALL: a test plug-in, not installed.
+function(tarn_plugin)
+  cmake_parse_arguments(A "NOINSTALL" "NAME;SOURCE" "LINK" ${ARGN})
+  string(REGEX REPLACE "^lib" "" _name "${A_NAME}")
+  add_library(${_name} MODULE ${A_SOURCE})
+  target_link_libraries(${_name} PRIVATE art ${A_LINK})
+  set_target_properties(${_name} PROPERTIES PREFIX "lib"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  if(NOT A_NOINSTALL)
+    install(TARGETS ${_name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endfunction()

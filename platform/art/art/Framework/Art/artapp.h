@@ -1,0 +1,40 @@
+// The art program: reads a job configuration, applies the command-line
+// settings to it and runs the job (art::EventProcessor).
+//
+//   art -c job.fcl [-s file]... [-o file] [-n N] [--nskip N] [-T file]
+//       [--process-name NAME] [--debug-config file]
+//
+// Options and what they change in the configuration:
+//   -c, --config FILE      the configuration file: used as given when it
+//                          exists, else looked up on FHICL_FILE_PATH
+//   -s, --source FILE      (repeatable) source.fileNames; adds a source of
+//                          type RootInput when the configuration has none
+//   -o, --output FILE      fileName of the one output module; adds an output
+//                          module "out" of type RootOutput when there is none
+//   -n, --nevts N          source.maxEvents (-1: all)
+//       --nskip N          source.skipEvents
+//   -T, --TFileName FILE   services.TFileService.fileName
+//       --process-name P   process_name
+//       --debug-config F   writes the processed configuration (includes,
+//                          prolog references and the settings above
+//                          resolved) to F as FHiCL and exits; "-" writes to
+//                          the standard output
+//   -h, --help             the usage text, exit status 0
+//
+// Exit status: 0 on success; 1 when the configuration or the job fails (one
+// message on the error stream: "art: <category>: <what and where>"); 2 on a
+// bad command line.
+#ifndef art_Framework_Art_artapp_h
+#define art_Framework_Art_artapp_h
+
+#include <iosfwd>
+
+namespace art {
+
+// Runs the program; out gets the help text and "--debug-config -", err the
+// summary and error messages.
+int artapp(int argc, char const* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace art
+
+#endif
