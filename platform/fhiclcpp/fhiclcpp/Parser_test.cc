@@ -1,0 +1,268 @@
+// Reading configuration documents: the language, prologs, references,
+// overrides, #include on the search path, and the errors with their places.
+#include "fhiclcpp/ParameterSet.h"
+#include "fhiclcpp/exception.h"
+#include "fhiclcpp/make_ParameterSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+using fhicl::ParameterSet;
+
+struct DocCase {
+  char const* name;
+  std::string doc;
+  char const* compact;  // expected to_string() of the whole document
+};
+
+TEST(FhiclDocument, ReadsToExpectedTree) {
+  DocCase const cases[] = {
+      {"later definition wins", "a: 1 a: 2", "a:2"},
+      {"comments", "a: 1 # x: 2\n// y: 3\nb: 2// z\nc: 3#w", "a:1 b:2 c:3"},
+      {"include not first on line is a comment", "a: 1 #include \"nope.fcl\"", "a:1"},
+      {"nested table and sequence", "p: { q: [1, [2, 3], {r: s}] e: {} f: [] }",
+       "p:{q:[1,[2,3],{r:\"s\"}] e:{} f:[]}"},
+      {"strings", R"(a: "q\"b\\s\n\t" b: 'lit\n"x"' c: ident d: "")",
+       R"(a:"q\"b\\s\n\t" b:"lit\\n\"x\"" c:"ident" d:"")"},
+      {"number spellings kept", "a: 0x1F b: -1.5e3 c: +inf d: 007 e: .5 f: 1. g: -infinity",
+       "a:0x1F b:-1.5e3 c:+inf d:007 e:.5 f:1. g:-infinity"},
+      {"nil and booleans", "a: nil b: @nil c: true d: false", "a:nil b:nil c:true d:false"},
+      {"dotted override reaches in", "p: {x: {y: 1 z: 2}} p.x.y: 5", "p:{x:{y:5 z:2}}"},
+      {"dotted override creates tables", "p: {} p.q.r: 1 n.m: 2", "p:{q:{r:1}} n:{m:2}"},
+      {"indexed override", "s: [1, 2, {v: 3}] s[1]: 9 s[2].v: 4", "s:[1,9,{v:4}]"},
+      {"dotted key inside a table", "p: { a.b: 1 a.c: 2 }", "p:{a:{b:1 c:2}}"},
+      {"erase", "a: 1 b: 2 c: {d: 1 e: 2} b: @erase c.d: @erase", "a:1 c:{e:2}"},
+      {"prolog is hidden", "BEGIN_PROLOG a: 1 END_PROLOG b: @local::a", "b:1"},
+      {"two prologs",
+       "BEGIN_PROLOG a: 1 END_PROLOG BEGIN_PROLOG b: @local::a END_PROLOG c: @local::b", "c:1"},
+      {"main redefinition leaves the prolog", "BEGIN_PROLOG a: 1 END_PROLOG a: 2", "a:2"},
+      {"dotted override of a prolog value stays in the prolog",
+       "BEGIN_PROLOG t: {x: 1} END_PROLOG t.y: 2 c: @local::t", "c:{x:1 y:2}"},
+      {"reference with path and index",
+       "BEGIN_PROLOG t: {s: [{v: 7}, 8]} END_PROLOG x: @local::t.s[0].v y: @local::t.s[1]",
+       "x:7 y:8"},
+      {"reference to main definition", "a: {b: 1} c: @local::a.b", "a:{b:1} c:1"},
+      {"reference is a copy", "a: {x: 1} b: @local::a a.x: 2", "a:{x:2} b:{x:1}"},
+      {"table splice then override", "BEGIN_PROLOG d: {a: 1 b: 2} END_PROLOG m: { @table::d b: 3 }",
+       "m:{a:1 b:3}"},
+      {"later member overrides splice", "d: {a: 1} m: { a: 0 @table::d }", "d:{a:1} m:{a:1}"},
+      {"top-level table splice", "BEGIN_PROLOG d: {a: 1} END_PROLOG @table::d", "a:1"},
+      {"sequence splice",
+       "BEGIN_PROLOG s: [1, 2] e: [] END_PROLOG q: [0, @sequence::s, @sequence::e, 3]",
+       "q:[0,1,2,3]"},
+      {"job shape",
+       "BEGIN_PROLOG\n"
+       "huff_default: { module_type: TarnCompression table_file: \"table.txt\" use_diffs: false }\n"
+       "END_PROLOG\n"
+       "physics: {\n"
+       "  producers: { huff: @local::huff_default }\n"
+       "  p1: [huff]\n"
+       "  trigger_paths: [p1]\n"
+       "}\n"
+       "physics.producers.huff.use_diffs: true\n",
+       "physics:{producers:{huff:{module_type:\"TarnCompression\" table_file:\"table.txt\" "
+       "use_diffs:true}} p1:[\"huff\"] trigger_paths:[\"p1\"]}"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      EXPECT_EQ(ParameterSet::make(c.doc).to_string(), c.compact);
+    } catch (cet::exception const& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+struct ErrorCase {
+  char const* name;
+  std::string doc;
+  fhicl::error kind;
+  char const* fragment;  // part of the message, usually naming the place
+};
+
+TEST(FhiclDocument, RejectsWithPlaceAndKind) {
+  ErrorCase const cases[] = {
+      {"trailing comma", "a: [1, 2,]", fhicl::parse_error,
+       "trailing ',' before ']' at <string>:1:10"},
+      {"missing separator", "a: 1\nb: [1 2]", fhicl::parse_error,
+       "expected ',' or ']', found '2' at <string>:2:7"},
+      {"missing colon", "a 1", fhicl::parse_error, "expected ':' after key \"a\", found '1'"},
+      {"comma in a table", "a: {b: 1, c: 2}", fhicl::parse_error, "expected a key name, found ','"},
+      {"unterminated string", "a: \"abc\nb: 1", fhicl::parse_error,
+       "unterminated string at <string>:1:4"},
+      {"unknown escape", R"(a: "x\q")", fhicl::parse_error,
+       "unknown escape \\q in string at <string>:1:6"},
+      {"bad character", "a: 1 ; b: 2", fhicl::parse_error,
+       "unexpected character ';' at <string>:1:6"},
+      {"unquoted non-name", "a: b.c", fhicl::parse_error, "invalid value 'b.c'"},
+      {"malformed key", "a..b: 1", fhicl::parse_error, "malformed key \"a..b\""},
+      {"number too large", "a: 1e999", fhicl::parse_error, "number 1e999 is out of range"},
+      {"unclosed table", "a: { b: 1", fhicl::parse_error, "'{' is never closed at <string>:1:4"},
+      {"unclosed sequence", "a: [1, 2", fhicl::parse_error, "'[' is never closed at <string>:1:4"},
+      {"missing value", "a: }", fhicl::parse_error, "expected a value, found '}'"},
+      {"unknown reference", "a: @local::nope", fhicl::cant_find,
+       "@local::nope names nothing defined before it at <string>:1:12"},
+      {"reference before definition", "a: @local::b b: 1", fhicl::cant_find,
+       "@local::b names nothing"},
+      {"reference inside the table being built", "t: { a: 1 b: @local::t.a }", fhicl::cant_find,
+       "@local::t.a"},
+      {"table splice of a number", "x: 1 t: { @table::x }", fhicl::type_mismatch,
+       "@table::x names the number 1, not a table"},
+      {"sequence splice of a table", "x: {} t: [@sequence::x]", fhicl::type_mismatch,
+       "not a sequence"},
+      {"table splice in a sequence", "x: {} t: [@table::x]", fhicl::parse_error, "@table::"},
+      {"prolog after definitions", "a: 1\nBEGIN_PROLOG b: 2 END_PROLOG", fhicl::parse_error,
+       "BEGIN_PROLOG after other definitions (prologs must come first) at <string>:2:1"},
+      {"prolog not closed", "BEGIN_PROLOG a: 1", fhicl::parse_error,
+       "BEGIN_PROLOG without END_PROLOG"},
+      {"stray END_PROLOG", "a: 1 END_PROLOG", fhicl::parse_error,
+       "END_PROLOG without BEGIN_PROLOG"},
+      {"prolog inside a table", "t: { BEGIN_PROLOG }", fhicl::parse_error, "only at the top level"},
+      {"override through a number", "a: 1 a.b: 2", fhicl::cant_insert,
+       "cannot set key \"a.b\": \"a\" is not a table at <string>:1:6"},
+      {"override of a missing element", "s: [1] s[3]: 2", fhicl::cant_insert,
+       "\"s[3]\" does not exist"},
+      {"nesting too deep", "a: " + std::string(5000, '['), fhicl::parse_error, "nested too deeply"},
+      {"nul byte", std::string("a: 1\0", 5), fhicl::parse_error, "unexpected character byte 0x00"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ParameterSet::make(c.doc);
+      ADD_FAILURE() << "no error";
+    } catch (fhicl::exception const& e) {
+      EXPECT_EQ(e.categoryCode(), c.kind) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Files in a scratch directory, with FHICL_FILE_PATH set or unset per test
+// and restored afterwards.
+class FhiclIncludes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fhicl-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    if (char const* old = std::getenv("FHICL_FILE_PATH")) saved_ = old;
+    ::unsetenv("FHICL_FILE_PATH");
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("FHICL_FILE_PATH", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("FHICL_FILE_PATH");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string write(std::string const& name, std::string const& text) {
+    std::filesystem::path p = dir_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  std::string path(std::string const& name) const { return (dir_ / name).string(); }
+
+  // The error of reading `file`, or nullopt if it reads.
+  static std::optional<fhicl::exception> errorOf(std::string const& file) {
+    try {
+      ParameterSet::makeFromFile(file);
+    } catch (fhicl::exception const& e) {
+      return e;
+    }
+    return std::nullopt;
+  }
+
+  std::filesystem::path dir_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(FhiclIncludes, FoundOnSearchPathInOrder) {
+  write("inc/defaults.fcl", "BEGIN_PROLOG\nhuff: { table_file: \"t.txt\" bits: 12 }\nEND_PROLOG\n");
+  write("other/defaults.fcl", "BEGIN_PROLOG\nhuff: { bits: 99 }\nEND_PROLOG\n");
+  write("jobs/job.fcl",
+        "#include \"defaults.fcl\"\n"
+        "  #include \"more.fcl\"   # indented, with a comment\n"
+        "p: @local::huff\n");
+  write("inc/more.fcl", "extra: 1\n");
+  ::setenv("FHICL_FILE_PATH", (path("jobs") + "::" + path("inc") + ":" + path("other")).c_str(), 1);
+
+  ParameterSet const p = ParameterSet::makeFromFile("job.fcl");
+  EXPECT_EQ(p.to_string(), "extra:1 p:{table_file:\"t.txt\" bits:12}");
+
+  ParameterSet viaFree;
+  fhicl::make_ParameterSet("job.fcl", viaFree);
+  EXPECT_EQ(viaFree, p);
+
+  // Text given in code follows includes on the same path.
+  EXPECT_EQ(ParameterSet::make("#include \"more.fcl\"\nx: @local::extra").to_string(),
+            "extra:1 x:1");
+}
+
+TEST_F(FhiclIncludes, WithoutSearchPathLooksBesideIncluderThenHere) {
+  write("conf/job.fcl", "#include \"sub/part.fcl\"\n");
+  write("conf/sub/part.fcl", "#include \"" + path("abs.fcl") + "\"\nb: 2\n");
+  write("abs.fcl", "a: 1\n");
+  EXPECT_EQ(ParameterSet::makeFromFile(path("conf/job.fcl")).to_string(), "a:1 b:2");
+
+  // With the variable set, the includer's directory is no longer searched.
+  ::setenv("FHICL_FILE_PATH", path("elsewhere").c_str(), 1);
+  auto const e = errorOf(path("conf/job.fcl"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->categoryCode(), fhicl::cant_find);
+  EXPECT_NE(std::string(e->what()).find("can't find configuration file \"sub/part.fcl\""),
+            std::string::npos)
+      << e->what();
+  EXPECT_NE(std::string(e->what()).find("at " + path("conf/job.fcl") + ":1:1"), std::string::npos)
+      << e->what();
+}
+
+TEST_F(FhiclIncludes, ErrorsNameFileLineAndIncludeChain) {
+  write("a.fcl", "x: 1\n#include \"b.fcl\"\n");
+  write("b.fcl", "\n\ny: [1,]\n");
+  auto e = errorOf(path("a.fcl"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->categoryCode(), fhicl::parse_error);
+  EXPECT_NE(std::string(e->what()).find("at " + path("b.fcl") + ":3:7 (included from " +
+                                        path("a.fcl") + ":2)"),
+            std::string::npos)
+      << e->what();
+
+  write("loop1.fcl", "#include \"loop2.fcl\"\n");
+  write("loop2.fcl", "z: 1\n#include \"loop1.fcl\"\n");
+  e = errorOf(path("loop1.fcl"));
+  ASSERT_TRUE(e);
+  EXPECT_NE(
+      std::string(e->what()).find("circular #include of \"loop1.fcl\" at " + path("loop2.fcl") +
+                                  ":2:1 (included from " + path("loop1.fcl") + ":1)"),
+      std::string::npos)
+      << e->what();
+
+  write("bad.fcl", "#include nope.fcl\n");
+  e = errorOf(path("bad.fcl"));
+  ASSERT_TRUE(e);
+  EXPECT_NE(std::string(e->what()).find("malformed #include"), std::string::npos) << e->what();
+
+  e = errorOf(path("missing.fcl"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->categoryCode(), fhicl::cant_find);
+  EXPECT_NE(std::string(e->what()).find(path("missing.fcl")), std::string::npos) << e->what();
+}
+
+TEST_F(FhiclIncludes, SameFileMayBeIncludedTwiceInSequence) {
+  write("common.fcl", "n: 1\n");
+  write("job.fcl", "#include \"common.fcl\"\nn: 2\n#include \"common.fcl\"\n");
+  EXPECT_EQ(ParameterSet::makeFromFile(path("job.fcl")).get<int>("n"), 1);
+}
+
+}  // namespace
