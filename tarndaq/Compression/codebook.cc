@@ -1,1 +1,8 @@
-int main() { return 0; }
+// codebook: writes the Huffman code table of a raw sample file.
+#include "tarndaq/Compression/Codebook.hh"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  return tarn::runCodebook(argc, argv, std::cerr);
+}

@@ -1,1 +1,8 @@
-int main() { return 0; }
+// noisegen: writes a synthetic training set of digitised Gaussian noise.
+#include "tarndaq/Compression/Noisegen.hh"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  return tarn::runNoisegen(argc, argv, std::cerr);
+}
