@@ -39,8 +39,10 @@ struct Properties_t {
   static constexpr double b() { return -signal_low() * m(); }
 
   // The count of signal value sig: clamped to the signal range, mapped
-  // linearly, truncated toward zero; the top of the range gives 2^N.
+  // linearly, truncated toward zero; the top of the range gives 2^N. A NaN
+  // (no signal value at all) gives count_min() instead of an undefined cast.
   static adc_type signalToADC(double sig) {
+    if (sig != sig) return count_min();
     double x = sig;
     if (signal_low() > sig)
       x = signal_low();
