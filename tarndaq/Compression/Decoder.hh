@@ -1,0 +1,79 @@
+// Decoder: turns a bit stream written by the table encoder back into samples.
+// It builds, from a code table in table form, a binary decoding tree held in
+// one flat array and walks it one stream bit at a time.
+//
+// Layout of table_: entries 0 .. n-1 hold the symbols of syms_ (n rows, sorted
+// by code length, shortest first); from index n on every node takes two
+// entries, followed for a 0 and a 1 stream bit. An entry holds neg_one (no code
+// continues here), the index of the next node (at least n), or a leaf number
+// k < n (the code of row k ends here). The root is the node at n = head_.
+//
+// Tables are checked at construction: a row of length 0 or above 63, or a code
+// that runs through the end of a shorter code, is refused with cet::exception
+// "DecoderTable" naming the row; a code whose final slot is already taken (two
+// equal codes) is refused by throwing the plain string "bad run!" after a
+// diagnostic line on the standard error stream.
+// Decoding reads only the ceil(bit_count / 64) words that hold the bits asked
+// for (none for 0 bits) and never writes at or past the output end; a stream
+// that leads into an empty slot, or holds more samples than there is room for,
+// is refused with cet::exception "DecodeError".
+#ifndef tarndaq_Compression_Decoder_hh
+#define tarndaq_Compression_Decoder_hh
+
+#include "tarndaq/Compression/Properties.hh"
+#include "tarndaq/Compression/SymTable.hh"
+
+#include <cstddef>
+#include <ostream>
+
+namespace tarn {
+
+// The value of an empty slot of the decoding tree.
+constexpr reg_type neg_one = ~reg_type{0};
+
+class Decoder {
+ public:
+  // Builds the decoder from a table in table form (rows in any order, lengths
+  // 1..63, no code a prefix of another). Throws as described above.
+  explicit Decoder(SymTable const& s);
+
+  // Decodes the first bit_count bits of the stream whose first word is at in,
+  // writing samples from out_ptr on; with use_diffs the symbols are
+  // differences and the samples their running sum modulo 65536. Returns the
+  // number of samples written. Bits after the last complete code are consumed
+  // without output. The caller supplies ceil(bit_count / 64) words at in.
+  // Throws cet::exception "DecodeError" naming the bit position when the
+  // stream leads into an empty slot, and with the check "out_ptr != out_end"
+  // when a sample is due with no room left; samples already written stay.
+  reg_type operator()(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
+                      adc_type const* out_end, bool use_diffs) const;
+
+  // Decodes the first bit_count bits of in without differences; out is
+  // replaced by the decoded symbols (only when decoding succeeds). Returns
+  // their number. Throws cet::exception "DecodeError" when bit_count exceeds
+  // the 64 * in.size() bits that in holds, and as the form above.
+  reg_type operator()(reg_type bit_count, DataVec const& in, ADCCountVec& out) const;
+
+  // Writes the tree for inspection: one line per entry from head_ on, "L<k>
+  // sym=<row k>" for a leaf and "B<v>" otherwise, then "table size=<entries>
+  // last=<last_>".
+  void printTable(std::ostream& os) const;
+
+ private:
+  // Appends an empty node (two neg_one entries) and returns its index.
+  std::size_t addNode();
+  // Adds the code of every row of syms_ to the tree.
+  void buildTable();
+  // Adds the code of row i, starting at the root.
+  void addCode(std::size_t i);
+  [[noreturn]] void rejectRow(std::size_t i, char const* why) const;
+
+  SymTable syms_;
+  DataVec table_;
+  std::size_t head_;
+  std::size_t last_;
+};
+
+}  // namespace tarn
+
+#endif
