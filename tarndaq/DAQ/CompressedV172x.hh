@@ -20,6 +20,9 @@
 
 namespace tarn {
 
+// The persistence dictionary's access to the stored members (DAQ_dict.cc).
+struct CompressedV172xIO;
+
 class CompressedV172x {
  public:
   enum Algo_t { AlgoHuffman = 0, AlgoPod = 1, AlgoSubexp0 = 2, AlgoSubexp1 = 3, AlgoUnknown = 4 };
@@ -86,6 +89,8 @@ class CompressedV172x {
   // declaration order; a moved-from product is left valid but unspecified.
 
  private:
+  friend struct CompressedV172xIO;
+
   V172xHeaderVec v172x_headers_;
   V172xMetadataVec v172x_metadata_list_;
   MetadataPresentVec metadata_present_list_;

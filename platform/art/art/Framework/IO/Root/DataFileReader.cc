@@ -1,0 +1,250 @@
+#include "art/Framework/IO/Root/DataFileReader.h"
+
+#include "art/Framework/IO/Root/Checksum.h"
+#include "art/Framework/IO/Root/DataFileFormat.h"
+#include "art/Framework/IO/Root/SQLite.h"
+
+#include "cetlib/exception.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace art {
+namespace {
+
+constexpr std::int64_t kMaxNumber = kInvalidNumber;  // the marker itself included
+constexpr char kSQLiteMagic[] = "SQLite format 3";   // 16 bytes with its NUL
+
+[[noreturn]] void notDataFile(std::string const& path, std::string const& why) {
+  throw cet::exception("FileOpenError") << "data file '" << path << "' " << why;
+}
+
+// Checks, before handing the file to SQLite, that it exists, is a regular
+// file and starts like an SQLite database, so that those cases get plain
+// messages.
+void checkFile(std::string const& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    notDataFile(path, std::string("cannot be opened: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) notDataFile(path, "is not a regular file");
+  if (st.st_size == 0) notDataFile(path, "is empty: not a data file");
+  char head[sizeof kSQLiteMagic] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) notDataFile(path, "cannot be opened for reading");
+  in.read(head, sizeof head);
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head) ||
+      std::memcmp(head, kSQLiteMagic, sizeof head) != 0)
+    notDataFile(path, "is not a data file (it is not an SQLite database)");
+}
+
+bool isWord(std::string const& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+std::int64_t pragma(sqlite::Database& db, char const* name) {
+  sqlite::Statement s(db, (std::string("PRAGMA ") + name).c_str(),
+                      std::string("reading the file's ") + name);
+  if (!s.step()) db.fail(std::string("the file has no ") + name);
+  return s.integer(0, name);
+}
+
+}  // namespace
+
+DataFileReader::DataFileReader(std::string path) : path_(std::move(path)) {
+  checkFile(path_);
+  db_ = std::make_unique<sqlite::Database>(path_, sqlite::Database::Mode::Read, "FileReadError");
+  checkMark();
+  readHistory();
+  readProducts();
+  readIndex();
+  productsOf_ = std::make_unique<sqlite::Statement>(
+      *db_, "SELECT product_id FROM EventProducts WHERE event_entry = ? ORDER BY product_id",
+      "listing the products of an event");
+  readProduct_ = std::make_unique<sqlite::Statement>(
+      *db_, "SELECT checksum, data FROM EventProducts WHERE event_entry = ? AND product_id = ?",
+      "reading a product");
+}
+
+DataFileReader::~DataFileReader() = default;
+
+void DataFileReader::damaged(std::string const& what) const {
+  db_->fail("damaged: " + what);
+}
+
+void DataFileReader::checkMark() {
+  std::int64_t const id = pragma(*db_, "application_id");
+  if (id != datafile::kApplicationId)
+    notDataFile(path_, "is not a data file (an SQLite database of another kind, application_id " +
+                           std::to_string(id) + ")");
+  std::int64_t const version = pragma(*db_, "user_version");
+  if (version != datafile::kFormatVersion)
+    notDataFile(path_, "has data-file format version " + std::to_string(version) +
+                           "; this program reads version " +
+                           std::to_string(datafile::kFormatVersion));
+}
+
+void DataFileReader::readHistory() {
+  sqlite::Statement s(*db_, "SELECT position, process_name FROM ProcessHistory ORDER BY position",
+                      "reading the process history");
+  while (s.step()) {
+    std::int64_t const pos = s.integer(0, "process position");
+    std::string name = s.text(1, "process name", datafile::kMaxNameBytes);
+    if (pos != static_cast<std::int64_t>(history_.size()))
+      damaged("process history position " + std::to_string(pos) + " where " +
+              std::to_string(history_.size()) + " was expected");
+    if (!isWord(name) || std::find(history_.begin(), history_.end(), name) != history_.end())
+      damaged("process name '" + name + "' is not a word of letters and digits, or repeats");
+    history_.push_back(std::move(name));
+  }
+}
+
+void DataFileReader::readProducts() {
+  sqlite::Statement s(*db_,
+                      "SELECT id, type_name, module_label, instance, process_name FROM Products "
+                      "ORDER BY id",
+                      "reading the product list");
+  std::set<ProductDescription> seen;
+  while (s.step()) {
+    std::int64_t const id = s.integer(0, "product id");
+    ProductDescription d{s.text(1, "type name", datafile::kMaxTypeNameBytes),
+                         s.text(2, "module label", datafile::kMaxNameBytes),
+                         s.text(3, "instance name", datafile::kMaxNameBytes),
+                         s.text(4, "process name", datafile::kMaxNameBytes)};
+    if (d.typeName.empty() || d.moduleLabel.empty() || d.instance.find(':') != std::string::npos ||
+        d.moduleLabel.find(':') != std::string::npos)
+      damaged("product " + std::to_string(id) + " has an empty type or label, or a ':' in them");
+    if (std::find(history_.begin(), history_.end(), d.processName) == history_.end())
+      damaged("product " + d.displayName() + " names a process not in the process history");
+    if (!seen.insert(d).second) damaged("product " + d.displayName() + " is listed twice");
+    productPos_[id] = products_.size();
+    products_.push_back(Product{id, std::move(d)});
+  }
+}
+
+void DataFileReader::readIndex() {
+  std::map<std::int64_t, RunNumber_t> runs;
+  std::map<std::int64_t, SubRunID> subRuns;
+  {
+    sqlite::Statement s(*db_, "SELECT entry, run FROM Runs", "reading the runs");
+    while (s.step())
+      runs[s.integer(0, "run entry")] =
+          static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber - 1));
+  }
+  {
+    sqlite::Statement s(*db_, "SELECT entry, run, subrun FROM SubRuns", "reading the subruns");
+    while (s.step())
+      subRuns[s.integer(0, "subrun entry")] =
+          SubRunID(static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber - 1)),
+                   static_cast<SubRunNumber_t>(s.integer(2, "subrun number", 0, kMaxNumber - 1)));
+  }
+  {
+    sqlite::Statement s(*db_, "SELECT entry, run, subrun, event FROM Events", "reading the events");
+    while (s.step())
+      events_[s.integer(0, "event entry")] =
+          EventID(static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber - 1)),
+                  static_cast<SubRunNumber_t>(s.integer(2, "subrun number", 0, kMaxNumber - 1)),
+                  static_cast<EventNumber_t>(s.integer(3, "event number", 0, kMaxNumber - 1)));
+  }
+  sqlite::Statement s(*db_, "SELECT run, subrun, event, entry FROM FileIndex ORDER BY rowid",
+                      "reading the file index");
+  std::set<std::int64_t> indexedEvents;
+  while (s.step()) {
+    EventID const id(static_cast<RunNumber_t>(s.integer(0, "run number", 0, kMaxNumber)),
+                     static_cast<SubRunNumber_t>(s.integer(1, "subrun number", 0, kMaxNumber)),
+                     static_cast<EventNumber_t>(s.integer(2, "event number", 0, kMaxNumber)));
+    std::int64_t const entry = s.integer(3, "index entry");
+    std::ostringstream row;
+    row << "file index row (" << id << ", entry " << entry << ")";
+    bool ok = false;
+    EntryType type = EntryType::Event;
+    if (id.isValid()) {
+      auto it = events_.find(entry);
+      ok = it != events_.end() && it->second == id && indexedEvents.insert(entry).second;
+    } else if (id.subRunID().isValid() && id.event() == kInvalidNumber) {
+      type = EntryType::SubRun;
+      auto it = subRuns.find(entry);
+      ok = it != subRuns.end() && it->second == id.subRunID();
+    } else if (id.runID().isValid() && id.subRun() == kInvalidNumber &&
+               id.event() == kInvalidNumber) {
+      type = EntryType::Run;
+      auto it = runs.find(entry);
+      ok = it != runs.end() && it->second == id.run();
+    }
+    if (!ok) damaged(row.str() + " does not match the run, subrun and event tables");
+    index_.push_back(IndexEntry{type, id, entry});
+  }
+  if (indexedEvents.size() != events_.size())
+    damaged("the file index lists " + std::to_string(indexedEvents.size()) + " of the " +
+            std::to_string(events_.size()) + " events");
+}
+
+DataFileReader::Product const* DataFileReader::product(std::int64_t id) const {
+  auto it = productPos_.find(id);
+  return it == productPos_.end() ? nullptr : &products_[it->second];
+}
+
+EventID const& DataFileReader::eventID(std::int64_t eventEntry) const {
+  auto it = events_.find(eventEntry);
+  if (it == events_.end())
+    throw cet::exception("LogicError")
+        << "data file '" << path_ << "': no event with entry " << eventEntry;
+  return it->second;
+}
+
+std::vector<std::int64_t> DataFileReader::productsOf(std::int64_t eventEntry) {
+  EventID const& id = eventID(eventEntry);
+  std::vector<std::int64_t> ids;
+  productsOf_->bind(1, eventEntry);
+  while (productsOf_->step()) {
+    std::int64_t const pid = productsOf_->integer(0, "product id");
+    if (product(pid) == nullptr) {
+      productsOf_->reset();
+      std::ostringstream os;
+      os << "event " << id << " holds product " << pid << ", which the product list lacks";
+      damaged(os.str());
+    }
+    ids.push_back(pid);
+  }
+  productsOf_->reset();
+  return ids;
+}
+
+std::vector<unsigned char> DataFileReader::readProduct(std::int64_t eventEntry,
+                                                       std::int64_t productId) {
+  EventID const& id = eventID(eventEntry);
+  Product const* p = product(productId);
+  std::ostringstream what;
+  what << "product " << (p ? p->description.displayName() : std::to_string(productId))
+       << " of event " << id;
+  readProduct_->bind(1, eventEntry).bind(2, productId);
+  if (!readProduct_->step()) {
+    readProduct_->reset();
+    damaged(what.str() + " is missing");
+  }
+  std::vector<unsigned char> bytes;
+  std::uint32_t stored = 0;
+  try {
+    stored = static_cast<std::uint32_t>(readProduct_->integer(0, "checksum", 0, 0xFFFFFFFFll));
+    sqlite::Statement::Blob const b = readProduct_->blob(1, "product bytes");
+    bytes.assign(b.data, b.data + b.size);
+  } catch (...) {
+    readProduct_->reset();
+    throw;
+  }
+  readProduct_->reset();
+  if (crc32(bytes.data(), bytes.size()) != stored)
+    damaged(what.str() + ": its bytes do not match their checksum");
+  ++productReads_;
+  return bytes;
+}
+
+}  // namespace art
