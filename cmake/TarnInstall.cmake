@@ -13,17 +13,17 @@ if(_programs)
   install(TARGETS ${_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-foreach(_dir tarndaq platform/cetlib platform/messagefacility platform/artdaq-core)
-  if(_dir STREQUAL "tarndaq")
-    set(_src ${CMAKE_SOURCE_DIR}/tarndaq)
-    set(_dest ${CMAKE_INSTALL_INCLUDEDIR})
-  else()
-    file(GLOB _src LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${_dir}/*)
-    list(FILTER _src EXCLUDE REGEX "\\.(txt|md|cc)$")
-    set(_dest ${CMAKE_INSTALL_INCLUDEDIR})
+# Headers keep their include paths: tarndaq/... and each platform layer's own
+# roots (cetlib/..., art/..., fhiclcpp/...).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/tarndaq DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.hh" PATTERN "*.h" PATTERN "*_test*" EXCLUDE PATTERN "test" EXCLUDE)
+file(GLOB _layers LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/platform/*)
+foreach(_layer IN LISTS _layers)
+  if(IS_DIRECTORY ${_layer})
+    install(DIRECTORY ${_layer}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+      FILES_MATCHING PATTERN "*.hh" PATTERN "*.h"
+      PATTERN "*_test*" EXCLUDE PATTERN "test" EXCLUDE PATTERN "bin" EXCLUDE)
   endif()
-  install(DIRECTORY ${_src} DESTINATION ${_dest}
-    FILES_MATCHING PATTERN "*.hh" PATTERN "*.h" PATTERN "*_test*" EXCLUDE)
 endforeach()
 
 install(EXPORT tarndaqTargets NAMESPACE tarndaq::
