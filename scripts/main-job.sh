@@ -1,18 +1,14 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds tarndaq and runs the main job:
-# noisegen writes a training set, codebook builds the code tables from it, and
-# the samples are compressed and decompressed with them.
+# Sets up a fresh Debian machine, builds tarndaq and runs the main job: the
+# compression chain on simulated detector events (scripts/compression-chain.sh).
+# Code statistics of simulated events give the Huffman tables; the events are
+# simulated again, compressed with the better table and written to a data file;
+# the file is read back, decompressed, checked, dumped and compared bit for bit
+# with the originals. The job ends with a summary; its files go to
+# build/main-job/. EVENTS (1000), STAT_EVENTS (200), CODING (auto) and OUT are
+# passed on to the chain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-OUT=${OUT:-build/main-job}
-mkdir -p "$OUT"
-B=build/bin
-echo "== noisegen: 1000000 samples of Gaussian noise, mean 0, sd 3"
-"$B/noisegen" 0 3 1000000 "$OUT/noise.bin"
-echo "== codebook: Huffman tables from the training set"
-"$B/codebook" "$OUT/noise.bin" "$OUT/noise_table.txt"
-echo "   wrote $OUT/noise_table.txt and $OUT/noise_table.txt_reversed.txt"
-echo "== compress and decompress the samples with the table"
-"$B/roundtrip" "$OUT/noise.bin" "$OUT/noise_table.txt"
+BUILD_DIR=build bash scripts/compression-chain.sh

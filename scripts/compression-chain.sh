@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The compression chain on simulated detector events, run with the art program
+# of an existing build and the job files in jobs/:
+#   1. statistics.fcl  code statistics of STAT_EVENTS simulated events, written
+#                      as Huffman tables for sample values and for differences;
+#   2. compress.fcl    EVENTS simulated events compressed with the table that
+#                      the statistics show to be smaller, written to the data
+#                      file compressed.art (compressed V1720 data, trigger and
+#                      TDC fragments; no raw V1720 data);
+#   3. decompress.fcl  the data file read back, decompressed, checked by the
+#                      consistency filter, dumped, and every rebuilt fragment
+#                      compared bit for bit with the original, made again by
+#                      replaying the simulation.
+# Ends with a summary; exits 1 when a job fails, a fragment differs from its
+# original or the filter rejects an event.
+#
+# Environment: BUILD_DIR (build) holds bin/art and the plug-ins; OUT
+# (build/main-job) receives every file; EVENTS (1000) and STAT_EVENTS (200)
+# are the event counts; CODING (auto) chooses the coding: "auto" takes the
+# smaller by the statistics, "values" or "differences" force one; directories
+# in FHICL_FILE_PATH are searched for job files before jobs/ (to run the chain
+# with other simulation settings).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+BUILD_DIR=$(cd "${BUILD_DIR:-build}" && pwd)
+OUT=${OUT:-build/main-job}
+EVENTS=${EVENTS:-1000}
+STAT_EVENTS=${STAT_EVENTS:-200}
+CODING=${CODING:-auto}
+case "$CODING" in
+  auto | values | differences) ;;
+  *) echo "CODING must be auto, values or differences, not '$CODING'" >&2; exit 2 ;;
+esac
+ART="$BUILD_DIR/bin/art"
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
+export FHICL_FILE_PATH="${FHICL_FILE_PATH:+$FHICL_FILE_PATH:}$ROOT/jobs"
+cd "$OUT"
+
+# Runs the art program with the given arguments; its standard error goes to
+# the log file $1. On failure prints the log's last lines and exits.
+run_art() {
+  local log=$1
+  shift
+  if ! "$ART" "$@" 2>"$log"; then
+    echo "art $* failed; the end of $OUT/$log:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+}
+
+# Bits per sample that the code table $2 takes on the symbols counted in the
+# probability file $1. Each count there includes a start value of 1, which is
+# taken off so that only the samples seen are weighed.
+bits_per_sample() {
+  awk 'NR == FNR { len[$1] = $3; next }
+       { gsub(/[()]/, ""); split($0, f, ","); n = f[2] - 1
+         if (n > 0) { bits += n * len[f[1]]; total += n } }
+       END { if (total > 0) printf "%.3f", bits / total; else print "nan" }' "$2" "$1"
+}
+
+# A number of bytes in MB (10^6 bytes), with one decimal.
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+
+echo "== 1/3 code statistics of $STAT_EVENTS simulated events (statistics.fcl)"
+run_art statistics.log -c statistics.fcl -n "$STAT_EVENTS" >/dev/null
+BITS_VALUES=$(bits_per_sample probsdaqV1720_probs_reg.txt probsdaqV1720_huff_reg.txt)
+BITS_DIFFS=$(bits_per_sample probsdaqV1720_probs_diff.txt probsdaqV1720_huff_diff.txt)
+if [ "$CODING" = auto ]; then
+  if awk -v d="$BITS_DIFFS" -v v="$BITS_VALUES" 'BEGIN { exit !(d < v) }'; then
+    CODING=differences
+  else
+    CODING=values
+  fi
+  HOW="the smaller"
+else
+  HOW="as asked"
+fi
+if [ "$CODING" = differences ]; then
+  USE_DIFFS=true TABLE=probsdaqV1720_huff_diff.txt CODED="differences"
+else
+  USE_DIFFS=false TABLE=probsdaqV1720_huff_reg.txt CODED="sample values"
+fi
+echo "   sample values $BITS_VALUES bits/sample, differences $BITS_DIFFS bits/sample: coding $CODED ($HOW)"
+
+# The job files with the chosen coding.
+cat >compress-job.fcl <<EOF
+#include "compress.fcl"
+physics.producers.huffV1720.use_diffs: $USE_DIFFS
+physics.producers.huffV1720.table_file: "$TABLE"
+EOF
+cat >decompress-job.fcl <<EOF
+#include "decompress.fcl"
+physics.producers.unhuffV1720.table_file: "$TABLE"
+EOF
+
+echo "== 2/3 compress $EVENTS simulated events into compressed.art (compress.fcl)"
+run_art compress.log -c compress-job.fcl -n "$EVENTS" >/dev/null
+
+echo "== 3/3 decompress, check, dump and compare with the originals (decompress.fcl)"
+JOB3=0
+"$ART" -c decompress-job.fcl -s compressed.art >dump.txt 2>decompress.log || JOB3=$?
+
+ROUND=$(grep '^Round trip of V1720 data:' dump.txt || true)
+SIZES=$(grep '^Compressed V1720 data:' dump.txt || true)
+READ=$(sed -n 's/^Event summary: \([0-9]*\) events read, \([0-9]*\) passed.*/\1 \2/p' decompress.log)
+EVENTS_READ=${READ% *}
+EVENTS_PASSED=${READ#* }
+FRAGMENTS=$(echo "$ROUND" | sed -n 's/.* \([0-9]*\) fragments compared.*/\1/p')
+IDENTICAL=$(echo "$ROUND" | sed -n 's/.*, \([0-9]*\) identical.*/\1/p')
+SAMPLES=$(echo "$SIZES" | sed -n 's/.*: \([0-9]*\) samples.*/\1/p')
+RAW_BYTES=$(echo "$SIZES" | sed -n 's/.* \([0-9]*\) bytes raw.*/\1/p')
+COMP_BYTES=$(echo "$SIZES" | sed -n 's/.* \([0-9]*\) bytes compressed.*/\1/p')
+BITS=$(echo "$SIZES" | sed -n 's/.* \([0-9.e+-]*\) bits per sample.*/\1/p')
+FILE_BYTES=$(stat -c %s compressed.art)
+
+OK=1
+[ "$JOB3" -eq 0 ] || OK=0
+[ -n "$ROUND" ] && [ "${IDENTICAL:-x}" = "${FRAGMENTS:-y}" ] || OK=0
+[ -n "$READ" ] && [ "$EVENTS_READ" = "$EVENTS_PASSED" ] || OK=0
+
+echo
+echo "== summary"
+echo "events:              ${EVENTS_READ:-?} simulated, compressed, stored and read back"
+echo "code statistics:     $BITS_VALUES bits/sample coding sample values, $BITS_DIFFS coding differences ($STAT_EVENTS events): $CODED coded ($HOW)"
+if [ -n "$SIZES" ]; then
+  echo "raw samples:         $(mb "$RAW_BYTES") ($SAMPLES samples of 16 bits)"
+  echo "compressed:          $(mb "$COMP_BYTES") ($BITS bits per sample, $(awk -v c="$COMP_BYTES" -v r="$RAW_BYTES" 'BEGIN { printf "%.1f", 100 * c / r }') % of raw)"
+fi
+echo "data file:           $(mb "$FILE_BYTES") (compressed V1720 data with the trigger and TDC fragments)"
+echo "consistency filter:  ${EVENTS_PASSED:-?} of ${EVENTS_READ:-?} events passed"
+if [ "$OK" -eq 1 ]; then
+  echo "round trip:          OK, $IDENTICAL of $FRAGMENTS fragments identical to the originals, bit for bit"
+else
+  echo "round trip:          FAILED (${ROUND:-no result}; job exit status $JOB3; see $OUT/decompress.log and dump.txt)"
+fi
+echo "files written in $OUT:"
+for f in compressed.art probsdaqV1720_huff_reg.txt probsdaqV1720_huff_reg_rev.txt \
+  probsdaqV1720_huff_diff.txt probsdaqV1720_huff_diff_rev.txt probsdaqV1720_probs_reg.txt \
+  probsdaqV1720_probs_diff.txt compress-job.fcl decompress-job.fcl dump.txt statistics.log \
+  compress.log decompress.log; do
+  [ -e "$f" ] && printf '  %-34s %s\n' "$f" "$(mb "$(stat -c %s "$f")")"
+done
+[ "$OK" -eq 1 ]
