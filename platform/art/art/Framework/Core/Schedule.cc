@@ -27,9 +27,9 @@ std::string tableKey(std::string const& table) {
 Schedule::Schedule(ScheduleConfig const& config, std::string const& processName,
                    PluginFactory& factory) {
   for (auto const& m : config.modules) makeWorker(m, processName, factory);
-  for (auto const& m : config.modules) selections_.push_back(readSelection(m));
   for (auto const& p : config.triggerPaths) triggerPaths_.push_back(makePath(p));
   for (auto const& p : config.endPaths) endPaths_.push_back(makePath(p));
+  for (auto const& m : config.modules) selections_.push_back(readSelection(m));
 }
 
 Schedule::~Schedule() = default;

@@ -40,14 +40,14 @@ void printModules(std::ostream& os, Schedule const& schedule) {
   os << "Module summary:\n"
      << "  " << std::left << std::setw(lw) << "Module"
      << "  " << std::setw(tw) << "Type" << std::right << std::setw(10) << "Visited" << std::setw(10)
-     << "Passed" << std::setw(10) << "Failed" << std::setw(12) << "Time [s]" << std::setw(14)
+     << "Passed" << std::setw(10) << "Failed" << std::setw(12) << "Time [s]" << std::setw(16)
      << "Per event [ms]" << '\n';
   for (auto const* w : workers) {
     double const per = w->visited() ? 1e3 * w->seconds() / static_cast<double>(w->visited()) : 0;
     os << "  " << std::left << std::setw(lw) << w->label() << "  " << std::setw(tw)
        << w->description().moduleName << std::right << std::setw(10) << w->visited()
        << std::setw(10) << w->passed() << std::setw(10) << w->failed() << std::fixed
-       << std::setprecision(3) << std::setw(12) << w->seconds() << std::setw(14) << per << '\n';
+       << std::setprecision(3) << std::setw(12) << w->seconds() << std::setw(16) << per << '\n';
     os.unsetf(std::ios::floatfield);
   }
 }

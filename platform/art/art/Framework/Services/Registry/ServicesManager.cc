@@ -1,6 +1,7 @@
 #include "art/Framework/Services/Registry/ServicesManager.h"
 
 #include "art/Framework/Core/PluginFactory.h"
+#include "art/Utilities/ExceptionContext.h"
 
 #include "cetlib/exception.h"
 
@@ -78,7 +79,7 @@ void ServicesManager::construct(Entry& e) {
     e.service = e.maker->make(e.pset, reg_);
   } catch (...) {
     e.constructing = false;
-    throw;
+    rethrowWithContext("while constructing service '" + e.name + "'");
   }
   e.constructing = false;
   constructionOrder_.push_back(&e);
