@@ -126,7 +126,9 @@ echo "events:              ${EVENTS_READ:-?} simulated, compressed, stored and r
 echo "code statistics:     $BITS_VALUES bits/sample coding sample values, $BITS_DIFFS coding differences ($STAT_EVENTS events): $CODED coded ($HOW)"
 if [ -n "$SIZES" ]; then
   echo "raw samples:         $(mb "$RAW_BYTES") ($SAMPLES samples of 16 bits)"
-  echo "compressed:          $(mb "$COMP_BYTES") ($BITS bits per sample, $(awk -v c="$COMP_BYTES" -v r="$RAW_BYTES" 'BEGIN { printf "%.1f", 100 * c / r }') % of raw)"
+  SHARE=$(awk -v c="$COMP_BYTES" -v r="$RAW_BYTES" 'BEGIN { printf "%.1f", 100 * c / r }')
+  BITS=$(awk -v b="$BITS" 'BEGIN { printf "%.3f", b }')
+  echo "compressed:          $(mb "$COMP_BYTES") ($BITS bits per sample, $SHARE % of raw)"
 fi
 echo "data file:           $(mb "$FILE_BYTES") (compressed V1720 data with the trigger and TDC fragments)"
 echo "consistency filter:  ${EVENTS_PASSED:-?} of ${EVENTS_READ:-?} events passed"
