@@ -1,0 +1,32 @@
+// TAttLine: line colour, style and width of a drawable object.
+#ifndef ROOT_TAttLine
+#define ROOT_TAttLine
+
+#include "Rtypes.h"
+
+namespace tarn::rootlayer {
+class JsonWriter;
+}
+
+class TAttLine {
+ public:
+  TAttLine() = default;
+  TAttLine(Color_t color, Style_t style, Width_t width) : fLineColor(color), fLineStyle(style), fLineWidth(width) {}
+  virtual ~TAttLine() = default;
+
+  Color_t GetLineColor() const { return fLineColor; }
+  Style_t GetLineStyle() const { return fLineStyle; }
+  Width_t GetLineWidth() const { return fLineWidth; }
+  virtual void SetLineColor(Color_t color) { fLineColor = color; }
+  virtual void SetLineStyle(Style_t style) { fLineStyle = style; }
+  virtual void SetLineWidth(Width_t width) { fLineWidth = width; }
+  // Writes fLineColor, fLineStyle, fLineWidth into an open JSON object.
+  void StreamLine(tarn::rootlayer::JsonWriter& out) const;
+
+ protected:
+  Color_t fLineColor = 1;
+  Style_t fLineStyle = 1;
+  Width_t fLineWidth = 1;
+};
+
+#endif
