@@ -187,6 +187,12 @@ void DataFileReader::readIndex() {
             std::to_string(events_.size()) + " events");
 }
 
+FileIndex DataFileReader::fileIndex() const {
+  FileIndex fi;
+  for (auto const& e : index_) fi.addEntry(e.id, e.entry);
+  return fi;
+}
+
 DataFileReader::Product const* DataFileReader::product(std::int64_t id) const {
   auto it = productPos_.find(id);
   return it == productPos_.end() ? nullptr : &products_[it->second];

@@ -15,6 +15,7 @@
 #define art_Framework_IO_Root_DataFileReader_h
 
 #include "art/Persistency/Provenance/EventID.h"
+#include "art/Persistency/Provenance/FileIndex.h"
 #include "art/Persistency/Provenance/ProductDescription.h"
 
 #include <cstdint>
@@ -61,6 +62,8 @@ class DataFileReader {
   Product const* product(std::int64_t id) const;
   // The file index, in the order written.
   std::vector<IndexEntry> const& index() const { return index_; }
+  // The file index as an art::FileIndex, elements in the order written.
+  FileIndex fileIndex() const;
   std::size_t eventCount() const { return events_.size(); }
 
   // The ids of the products stored for the event with this entry, in

@@ -108,6 +108,11 @@ TEST(DataFile, WhatIsWrittenReadsBackInOrder) {
     EXPECT_EQ(r.index()[i].id, expected[i].second) << i;
   }
   EXPECT_EQ(r.eventCount(), 4u);
+  FileIndex fi = r.fileIndex();
+  ASSERT_EQ(fi.size(), expected.size());
+  fi.sortBy_Run_SubRun_Event();
+  EXPECT_EQ(fi.begin()->eventID_, EventID(1, 1, 1));
+  EXPECT_EQ(fi.begin()->getEntryType(), FileIndex::kEvent);
   for (auto const& e : r.index()) {
     if (e.type != T::Event) continue;
     auto const ids = r.productsOf(e.entry);
