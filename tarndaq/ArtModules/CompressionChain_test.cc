@@ -1,0 +1,85 @@
+// The compression chain on simulated events, as three art jobs: gather code
+// statistics and write the tables; simulate again with the same seed, compress
+// with both tables and write raw and compressed products to a data file; read
+// the file, decompress and compare every rebuilt fragment with the stored raw
+// one bit for bit.
+#include "CompressionJob_test.hh"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using comptest::Job;
+using comptest::linesWith;
+using comptest::runJob;
+using comptest::ScratchDir;
+
+std::string const simulation =
+    "{ module_type: TarnDetectorSim seed: 11 numberEvents: 6 boards: 2 record_length: 400 "
+    "noise_pool_samples: 4096 }";
+
+std::string compressor(std::string const& table, bool diffs) {
+  return "{ module_type: TarnCompression instance_name: V1720 table_file: \"" + table +
+         "\" use_diffs: " + (diffs ? "true" : "false") + " perf_print: true }";
+}
+
+std::string decompressor(std::string const& label, std::string const& table) {
+  return "{ module_type: TarnDecompression compressed_label: " + label +
+         " instance_name: V1720 table_file: \"" + table + "\" }";
+}
+
+std::string comparison(std::string const& label) {
+  return "{ module_type: TarnTestCompare expected: \"daq:V1720\" actual: \"" + label +
+         ":V1720\" }";
+}
+
+TEST(CompressionChain, SimulateBuildTablesCompressStoreReadDecompressCompare) {
+  ScratchDir dir;
+  Job tables;
+  tables.process = "Tables";
+  tables.source = simulation;
+  tables.analyzers = "probs: { module_type: TarnProbCalculator instance: V1720 }";
+  tables.end_path = "probs";
+  auto const t = runJob(dir, tables);
+  ASSERT_EQ(t.status, 0) << t.err;
+
+  // One compressed product per file: a data file whose events hold two
+  // products of one type and instance under different labels cannot be read
+  // back yet (the input declares them as a duplicate).
+  for (bool diffs : {false, true}) {
+    SCOPED_TRACE(diffs ? "differences" : "sample values");
+    std::string const table = diffs ? "probsdaqV1720_huff_diff.txt" : "probsdaqV1720_huff_reg.txt";
+    std::string const file = diffs ? "diffs.art" : "values.art";
+    Job compress;
+    compress.process = "Compress";
+    compress.source = simulation;
+    compress.producers = "huff: " + compressor(table, diffs);
+    compress.path = "huff";
+    compress.end_path = "out";
+    compress.outputs = "out: { module_type: RootOutput fileName: \"" + file + "\" }";
+    auto const c = runJob(dir, compress);
+    ASSERT_EQ(c.status, 0) << c.err;
+    // Two boards in six events.
+    auto const ratios = linesWith(c.out, "Compression huff V1720 daq ");
+    ASSERT_EQ(ratios.size(), 12u);
+    for (auto const& line : ratios) {
+      double const ratio = std::stod(line.substr(line.rfind(' ', line.size() - 2)));
+      EXPECT_LT(ratio, 0.6) << line;  // noise of a few counts: well under 16 bits a sample
+    }
+
+    Job decompress;
+    decompress.process = "Decompress";
+    decompress.source = "{ module_type: RootInput fileNames: [\"" + file + "\"] }";
+    decompress.producers = "unhuff: " + decompressor("huff", table);
+    decompress.analyzers = "cmp: " + comparison("unhuff");
+    decompress.path = "unhuff";
+    decompress.end_path = "cmp";
+    auto const d = runJob(dir, decompress);
+    ASSERT_EQ(d.status, 0) << d.err << d.out;
+    EXPECT_EQ(linesWith(d.out, "TestCompare unhuff:V1720 events 6 fragments 12 differing 0").size(),
+              1u)
+        << d.out;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// TarnCompression: codes the samples of every raw digitizer fragment of one
+// board model with a prefix-code table read from a file, and puts the result
+// into the event as one CompressedV172x under the same instance name. It can
+// print a line per fragment with the compression ratios, and write a record of
+// the sizes of every compressed fragment at the end of each run.
+//
+// Configuration:
+//   module_label        (required)   printed in the per-fragment line
+//   raw_label           ("daq")      module label of the raw fragments
+//   instance_name       (required)   "V1720" or "V1724": input and output instance
+//   table_file          (required)   code-table file, in table form
+//   table_file_path     ("TARNDAQ_CONFIG_PATH")  variable holding the search
+//                                    path, or the search path itself
+//   use_diffs           (required)   code differences of successive samples
+//                                    (16-bit symbols, a 65536-row table)
+//   perf_print          (false)      one line per fragment on standard output
+//   record_compression  (false)      write compression_stats_<pid>.txt at each end of run
+#include "art/Framework/Core/EDProducer.h"
+#include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Handle.h"
+#include "artdaq-core/Data/Fragment.hh"
+#include "fhiclcpp/ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
+#include "tarndaq/ArtModules/TableFile.hh"
+#include "tarndaq/Compression/Encoder.hh"
+#include "tarndaq/Compression/StatsKeeper.hh"
+#include "tarndaq/Compression/SymTable.hh"
+#include "tarndaq/DAQ/CompressedV172x.hh"
+#include "tarndaq/DAQ/FragmentCheck.hh"
+#include "tarndaq/DAQ/V172xFragment.hh"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+namespace {
+
+// The sizes of one compressed fragment, in 64-bit words.
+struct compression_record {
+  compression_record(art::EventID const& e, artdaq::Fragment const& frag, DataVec const& comp)
+      : eid(e), fid(frag.fragmentID()), uncompressed_size(frag.dataSize()),
+        compressed_size(comp.size()) {}
+
+  art::EventID eid;
+  artdaq::Fragment::fragment_id_t fid;
+  std::size_t uncompressed_size;
+  std::size_t compressed_size;
+};
+
+// "run subrun event fragment_id uncompressed compressed".
+std::ostream& operator<<(std::ostream& os, compression_record const& r) {
+  return os << r.eid.run() << " " << r.eid.subRun() << " " << r.eid.event() << " " << r.fid << " "
+            << r.uncompressed_size << " " << r.compressed_size;
+}
+
+// Symbol width: 16 when differences are coded, else the digitizer's ADC width
+// (0 for an unknown board kind).
+int symbolBits(std::string const& instance, bool use_diffs) {
+  if (use_diffs) return 16;
+  if (instance == "V1724") return 14;
+  if (instance == "V1720") return 12;
+  return 0;
+}
+
+}  // namespace
+
+class TarnCompression : public art::EDProducer {
+ public:
+  // Reads the configuration and the code table; throws std::runtime_error
+  // "invalid instance name given" for an unknown board kind without
+  // differences (after the table has been read), and the table reader's and
+  // encoder's errors for an unusable table.
+  explicit TarnCompression(fhicl::ParameterSet const& ps);
+
+  // Compresses the fragments of ("raw_label", "instance_name"); an event
+  // without them is logged and gets no product.
+  void produce(art::Event& e) override;
+  void endSubRun(art::SubRun&) override {}
+  // Writes the records kept so far, when "record_compression" is set.
+  void endRun(art::Run& r) override;
+
+ private:
+  // Codes fragment i of frags into entry i of product and returns the entry.
+  DataVec const& compressOne(std::vector<artdaq::Fragment> const& frags, std::size_t i,
+                             CompressedV172x& product);
+  void printRatios(art::Event const& e, std::size_t i, std::size_t uncompressed,
+                   std::size_t compressed) const;
+
+  std::string const mod_label_;
+  std::string const raw_label_;
+  std::string const inst_name_;
+  std::string const table_file_;
+  std::string const table_file_path_;
+  bool use_diffs_;
+  bool perf_print_;
+  int bits_;
+  SymTable table_;
+  Encoder encode_;
+  bool record_compression_;
+  std::list<compression_record> records_;
+  StatsKeeper stats_;
+};
+
+TarnCompression::TarnCompression(fhicl::ParameterSet const& ps)
+    : mod_label_(ps.get<std::string>("module_label")),
+      raw_label_(ps.get<std::string>("raw_label", "daq")),
+      inst_name_(ps.get<std::string>("instance_name")),
+      table_file_(ps.get<std::string>("table_file")),
+      table_file_path_(ps.get<std::string>("table_file_path", "TARNDAQ_CONFIG_PATH")),
+      use_diffs_(ps.get<bool>("use_diffs")),
+      perf_print_(ps.get<bool>("perf_print", false)),
+      bits_(symbolBits(inst_name_, use_diffs_)),
+      table_(callReadTable(table_file_, table_file_path_, static_cast<std::size_t>(bits_))),
+      encode_(table_, use_diffs_),
+      record_compression_(ps.get<bool>("record_compression", false)) {
+  produces<CompressedV172x>(inst_name_);
+  if (bits_ == 0) throw std::runtime_error("invalid instance name given");
+}
+
+void TarnCompression::produce(art::Event& e) {
+  art::Handle<std::vector<artdaq::Fragment>> raw;
+  e.getByLabel(raw_label_, inst_name_, raw);
+  if (!raw.isValid()) {
+    mf::LogInfo("TarnCompression") << "Run " << e.run() << ", subrun " << e.subRun() << ", event "
+                                   << e.event() << " has no " << inst_name_ << " data."
+                                   << std::endl;
+    return;
+  }
+  std::vector<artdaq::Fragment> const& frags = *raw;
+  auto product = std::make_unique<CompressedV172x>(frags);
+  product->setMetadata(static_cast<std::size_t>(bits_), CompressedV172x::AlgoHuffman,
+                       use_diffs_ ? 1 : 0);
+  for (std::size_t i = 0; i < frags.size(); ++i) {
+    DataVec const& entry = compressOne(frags, i, *product);
+    stats_.put(frags[i].dataSize(), entry.size());
+    if (perf_print_) printRatios(e, i, frags[i].dataSize(), entry.size());
+  }
+  if (record_compression_)
+    for (std::size_t i = 0; i < frags.size(); ++i)
+      records_.emplace_back(e.id(), frags[i], product->fragment(i));
+  e.put(std::move(product), inst_name_);
+}
+
+DataVec const& TarnCompression::compressOne(std::vector<artdaq::Fragment> const& frags,
+                                            std::size_t i, CompressedV172x& product) {
+  artdaq::Fragment const& frag = frags[i];
+  // The samples are read in place through the overlay, so the header must
+  // not point beyond the payload.
+  checkV172xFragment(frag, false);
+  V172xFragment const overlay(frag);
+  DataVec& entry = product.fragment(i);
+  entry.resize(2 * frag.dataSize());
+  reg_type const bits = encode_(overlay.dataBegin(), overlay.dataEnd(), entry);
+  entry.resize((bits + reg_size_bits - 1) / reg_size_bits);
+  product.setFragmentBitCount(i, bits);
+  return entry;
+}
+
+void TarnCompression::printRatios(art::Event const& e, std::size_t i, std::size_t uncompressed,
+                                  std::size_t compressed) const {
+  double const u = static_cast<double>(uncompressed);
+  double const c = static_cast<double>(compressed);
+  std::cout << "Compression " << mod_label_ << " " << inst_name_ << " " << raw_label_ << " "
+            << e.event() << " " << i << " " << u / c << " " << c / u << " "
+            << "\n";
+}
+
+void TarnCompression::endRun(art::Run&) {
+  if (!record_compression_) return;
+  std::string const name = "compression_stats_" + std::to_string(getpid()) + ".txt";
+  std::cerr << "Attempting to open file: " << name << std::endl;
+  std::ofstream out(name, std::ios::out | std::ios::trunc);
+  if (!out) {
+    std::cerr << "Failed to open the output file." << std::endl;
+    return;
+  }
+  for (auto const& r : records_) out << r << "\n";
+  out.close();
+  if (!out) std::cerr << "Failed to write the output file " << name << "." << std::endl;
+}
+
+}  // namespace tarn
+
+DEFINE_ART_MODULE(tarn::TarnCompression)
