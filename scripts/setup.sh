@@ -11,6 +11,8 @@ PACKAGES=(
   libsqlite3-dev libsigc++-2.0-dev
   libboost-program-options-dev libboost-date-time-dev libboost-filesystem-dev
   mpich libmpich-dev libxmlrpc-c++8-dev xmlrpc-api-utils
+  libgsl-dev libcpp-httplib-dev
+  nodejs npm chromium
 )
 
 missing=()
@@ -26,4 +28,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup: all packages present"
+fi
+
+# The live display's page draws canvases with JSROOT, served from the
+# installed package (pinned in web/package-lock.json); the browser test drives
+# Debian's Chromium with playwright-core. No install scripts run: jsroot's
+# optional native canvas build is not used by the page.
+cd "$(dirname "$0")/../web"
+if [ ! -d node_modules/jsroot ] || [ ! -d node_modules/playwright-core ]; then
+  echo "setup: installing the web packages (npm ci)"
+  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 fi
