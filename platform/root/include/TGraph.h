@@ -10,10 +10,10 @@
 #include "TAttFill.h"
 #include "TAttLine.h"
 #include "TAttMarker.h"
+#include "TAxis.h"
+#include "TH1F.h"
 #include "TNamed.h"
 
-class TAxis;
-class TH1F;
 class TList;
 
 class TGraph : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
