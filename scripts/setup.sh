@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev libsigc++-2.0-dev
   libboost-program-options-dev libboost-date-time-dev libboost-filesystem-dev
   mpich libmpich-dev libxmlrpc-c++8-dev xmlrpc-api-utils
-  libgsl-dev libcpp-httplib-dev
+  libgsl-dev libcpp-httplib-dev nlohmann-json3-dev
   nodejs npm chromium
 )
 
