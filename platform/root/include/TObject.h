@@ -27,6 +27,8 @@ class TObject {
     kZombie = 0x04000000,
     kBitMask = 0x00ffffff
   };
+  // Options of Write.
+  enum { kSingleKey = BIT(0), kOverwrite = BIT(1), kWriteDelete = BIT(2) };
 
   TObject();
   // Copies the unique id and the user bits; the copy is on no pad.
@@ -55,6 +57,10 @@ class TObject {
   virtual void RecursiveRemove(TObject* obj);
   // Writes a one-line description to standard output.
   virtual void Print(Option_t* option = "") const;
+  // Writes the object into the current directory (gDirectory, see TDirectory.h)
+  // under name (its own name when null); option kOverwrite replaces earlier
+  // cycles. Returns the bytes written, 0 when nothing was written.
+  virtual Int_t Write(const char* name = nullptr, Int_t option = 0, Int_t bufsize = 0) const;
 
   void SetBit(UInt_t f, Bool_t set);
   void SetBit(UInt_t f) { fBits |= (f & kBitMask); }
