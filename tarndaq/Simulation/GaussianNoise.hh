@@ -5,6 +5,8 @@
 #ifndef tarndaq_Simulation_GaussianNoise_hh
 #define tarndaq_Simulation_GaussianNoise_hh
 
+#include "tarndaq/Simulation/PolarNormal.hh"
+
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -25,20 +27,7 @@ class GaussianNoise {
   // The next standard normal value, by the Marsaglia polar method: values
   // come in pairs (y * f first, then x * f without drawing).
   double normal() {
-    if (has_spare_) {
-      has_spare_ = false;
-      return spare_;
-    }
-    double x, y, s;
-    do {
-      x = 2.0 * uniform() - 1.0;
-      y = 2.0 * uniform() - 1.0;
-      s = x * x + y * y;
-    } while (s > 1.0 || s == 0.0);
-    double const f = std::sqrt(-2.0 * std::log(s) / s);
-    spare_ = x * f;
-    has_spare_ = true;
-    return y * f;
+    return polar_.next([this] { return uniform(); });
   }
 
   // A uniform value in [0, 1] from two generator outputs a, b:
@@ -53,8 +42,7 @@ class GaussianNoise {
   std::mt19937 gen_;
   double mean_;
   double sd_;
-  bool has_spare_ = false;
-  double spare_ = 0.0;
+  PolarNormal polar_;
 };
 
 }  // namespace tarn

@@ -5,6 +5,8 @@
 #ifndef tarndaq_Simulation_RandomDraws_hh
 #define tarndaq_Simulation_RandomDraws_hh
 
+#include "tarndaq/Simulation/PolarNormal.hh"
+
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -24,20 +26,7 @@ class RandomDraws {
   // A standard normal number (Marsaglia polar method; the second value of
   // each pair is kept for the next call).
   double gauss() {
-    if (have_spare_) {
-      have_spare_ = false;
-      return spare_;
-    }
-    double x, y, s;
-    do {
-      x = 2.0 * uniform() - 1.0;
-      y = 2.0 * uniform() - 1.0;
-      s = x * x + y * y;
-    } while (s >= 1.0 || s == 0.0);
-    double const f = std::sqrt(-2.0 * std::log(s) / s);
-    spare_ = x * f;
-    have_spare_ = true;
-    return y * f;
+    return polar_.next([this] { return uniform(); });
   }
 
   // A Poisson number of the given mean (mean <= 0 gives 0). Exact
@@ -61,8 +50,7 @@ class RandomDraws {
 
  private:
   std::mt19937_64 engine_;
-  double spare_ = 0.0;
-  bool have_spare_ = false;
+  PolarNormal polar_;
 };
 
 }  // namespace tarn
