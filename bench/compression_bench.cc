@@ -4,10 +4,19 @@
 // bits per sample and throughput, with the zero-order entropy of each coder's
 // symbols as its limit. Data sets: Gaussian noise digitised as noisegen makes
 // it (sd 2, 3 and 5) and photomultiplier waveforms.
+// A second table sets the decoders against their bit-by-bit versions
+// (Decoder::walk, decodePodBitwise) and against zstd -1 decompression, and a
+// third gives the memory of each decoder's tables.
+//
+//   compression_bench            everything
+//   compression_bench decode     the table and run-length coders and zstd -1
+//                                only (no zstd -19, no FLAC)
+//   ... [samples]                samples per data set (default 4 Mi), e.g. a
+//                                small count to run under callgrind
 //
 // Every coder works block by block (32768 samples, one 64 KiB chunk, about a
 // fragment's worth), except FLAC, which codes one stream per data set. Times
-// are the best of several repetitions. Every decoded block is compared with
+// are the best of several repetitions, in CPU time of the bench's thread. Every decoded block is compared with
 // its input; a mismatch is flagged and makes the exit status 1.
 #include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/Decoder.hh"
@@ -26,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <map>
@@ -37,7 +47,7 @@ namespace {
 
 using namespace tarn;
 
-constexpr std::size_t total_samples = std::size_t{4} << 20;  // 4 Mi samples, 8 MiB per set
+std::size_t total_samples = std::size_t{4} << 20;  // per data set; 4 Mi samples, 8 MiB
 constexpr std::size_t block_samples = chunk_size_counts;     // 32768
 constexpr std::size_t adc_bits = 12;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -53,19 +63,36 @@ struct Row {
   double bits_per_sample = nan;
   double entropy = nan;  // zero-order entropy of the coded symbols, bits per sample
   double enc_seconds = nan, dec_seconds = nan;
+  double bitwise_seconds = nan;  // decoding one bit at a time (table and run-length coders)
   bool verified = true;
+};
+
+// The tables of one table decoder.
+struct Memory {
+  std::string set, method;
+  std::size_t rows = 0;
+  reg_type longest = 0;
+  std::size_t lookup_bytes = 0, tree_bytes = 0;
 };
 
 // ---- timing ---------------------------------------------------------------
 
 // The best time of f over repetitions: at least 3 and 0.25 s in all, or a
-// single one when it alone takes a second.
+// single one when it alone takes a second. Times are the CPU time of this
+// thread, so that time spent waiting for a core on a busy machine is not
+// counted.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 double bestSeconds(std::function<void()> const& f) {
   double best = std::numeric_limits<double>::max(), total = 0;
   for (int reps = 1;; ++reps) {
-    auto const t0 = std::chrono::steady_clock::now();
+    double const t0 = threadSeconds();
     f();
-    double const s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double const s = threadSeconds() - t0;
     best = std::min(best, s);
     total += s;
     if (total >= 1.0 || (reps >= 3 && total >= 0.25) || reps >= 200) return best;
@@ -190,7 +217,7 @@ double timeCoding(ADCCountVec const& s, std::size_t worst_bits_per_sample, Strea
   });
 }
 
-void tableCoder(DataSet const& d, bool diffs, std::vector<Row>& rows) {
+void tableCoder(DataSet const& d, bool diffs, std::vector<Row>& rows, std::vector<Memory>& mem) {
   SymTable const table = diffs ? diffTable(d.samples) : valueTable(d.samples);
   reg_type longest = 0;
   for (auto const& r : table) longest = std::max(longest, r.bit_count_);
@@ -202,16 +229,22 @@ void tableCoder(DataSet const& d, bool diffs, std::vector<Row>& rows) {
   row.enc_seconds = timeCoding(s, longest, st, [&](std::size_t b, DataVec& out) {
     return enc(blockBegin(s, b), blockEnd(s, b), out);
   });
-  ADCCountVec back(s.size());
+  ADCCountVec back(s.size()), walked(s.size());
   row.dec_seconds = bestSeconds([&] {
     for (std::size_t b = 0; b < st.bits.size(); ++b)
       dec(st.bits[b], st.words[b].cbegin(), back.data() + b * block_samples,
           back.data() + (blockEnd(s, b) - s.data()), diffs);
   });
-  row.verified = back == s;
+  row.bitwise_seconds = bestSeconds([&] {
+    for (std::size_t b = 0; b < st.bits.size(); ++b)
+      dec.walk(st.bits[b], st.words[b].cbegin(), walked.data() + b * block_samples,
+               walked.data() + (blockEnd(s, b) - s.data()), diffs);
+  });
+  row.verified = back == s && walked == s;
   row.bits_per_sample = st.bitsPerSample(s.size());
   row.entropy = entropyPerSample(symbolCounts(s, diffs ? Symbols::diffs : Symbols::values), s.size());
   rows.push_back(row);
+  mem.push_back(Memory{d.name, row.method, table.size(), longest, dec.lookupBytes(), dec.treeBytes()});
 }
 
 void runLengthCoder(DataSet const& d, std::vector<Row>& rows) {
@@ -224,13 +257,19 @@ void runLengthCoder(DataSet const& d, std::vector<Row>& rows) {
   row.enc_seconds = timeCoding(s, adc_bits * 2, st, [&](std::size_t b, DataVec& out) {
     return rleAndCompress(adc_bits, blockBegin(s, b), blockEnd(s, b), out, podTable);
   });
-  ADCCountVec back(s.size());
+  ADCCountVec back(s.size()), bitwise(s.size());
   row.dec_seconds = bestSeconds([&] {
     for (std::size_t b = 0; b < st.bits.size(); ++b)
       decodePod(adc_bits, st.bits[b], st.words[b].data(), back.data() + b * block_samples,
                 back.data() + (blockEnd(s, b) - s.data()));
   });
-  row.verified = back == s;
+  row.bitwise_seconds = bestSeconds([&] {
+    for (std::size_t b = 0; b < st.bits.size(); ++b)
+      decodePodBitwise(adc_bits, st.bits[b], st.words[b].data(),
+                       bitwise.data() + b * block_samples,
+                       bitwise.data() + (blockEnd(s, b) - s.data()));
+  });
+  row.verified = back == s && bitwise == s;
   row.bits_per_sample = st.bitsPerSample(s.size());
   row.entropy = entropyPerSample(symbolCounts(s, Symbols::runs), s.size());
   rows.push_back(row);
@@ -357,27 +396,107 @@ bool printTargets(std::vector<Row> const& rows, std::vector<std::string> const& 
   return all;
 }
 
-int runBench() {
+// The decoders against their bit-by-bit versions and zstd -1 decompression.
+void printDecoding(std::vector<Row> const& rows, std::vector<std::string> const& sets) {
+  double const n = static_cast<double>(total_samples);
+  std::printf("\ndecoding against the bit-by-bit versions and zstd -1 decompression:\n");
+  std::printf("%-13s %-15s %10s %9s %15s %9s %13s %10s\n", "data set", "coder", "dec Msa/s",
+              "dec MB/s", "bit-by-bit Msa/s", "speed-up", "zstd -1 MB/s", "vs zstd -1");
+  for (auto const& set : sets) {
+    Row const& z = find(rows, set, "zstd -1");
+    for (char const* method : {"table values", "table diffs", "rle + exp code"}) {
+      Row const& r = find(rows, set, method);
+      std::printf("%-13s %-15s %s %s %s %s %s %s\n", set.c_str(), method,
+                  fixed(n / r.dec_seconds / 1e6, 10, 1).c_str(),
+                  fixed(2 * n / r.dec_seconds / 1e6, 9, 1).c_str(),
+                  fixed(n / r.bitwise_seconds / 1e6, 16, 1).c_str(),
+                  fixed(r.bitwise_seconds / r.dec_seconds, 9, 2).c_str(),
+                  fixed(2 * n / z.dec_seconds / 1e6, 13, 1).c_str(),
+                  fixed(z.dec_seconds / r.dec_seconds, 10, 2).c_str());
+    }
+  }
+}
+
+void printMemory(std::vector<Memory> const& mem) {
+  std::printf("\ndecoding tables per decoder (lookup table; tree at its reserved capacity):\n");
+  std::printf("%-13s %-15s %6s %8s %11s %9s\n", "data set", "coder", "rows", "longest",
+              "lookup KiB", "tree KiB");
+  for (auto const& m : mem)
+    std::printf("%-13s %-15s %6zu %8llu %11.1f %9.1f\n", m.set.c_str(), m.method.c_str(), m.rows,
+                static_cast<unsigned long long>(m.longest), m.lookup_bytes / 1024.0,
+                m.tree_bytes / 1024.0);
+}
+
+// One target line; returns met.
+bool target(char const* what, std::string const& set, double value, double goal, bool at_least) {
+  bool const met = at_least ? value >= goal : value <= goal;
+  std::printf("  %-13s %-44s %8.2f (goal %s %.2f): %s\n", set.c_str(), what, value,
+              at_least ? ">=" : "<=", goal, met ? "met" : "MISSED");
+  return met;
+}
+
+// The decoding targets: table decoding at least as fast as zstd -1
+// decompression on photomultiplier waveforms and 6 times the bit-by-bit walk,
+// decodePod 5 times its bit-by-bit version, lookup tables under 1 MiB; and the
+// encoder within a third of zstd -1's compression time.
+bool printDecodingTargets(std::vector<Row> const& rows, std::vector<Memory> const& mem,
+                          std::vector<std::string> const& sets) {
+  bool all = true;
+  std::printf("\ndecoding targets:\n");
+  for (auto const& set : sets) {
+    Row const& z = find(rows, set, "zstd -1");
+    for (char const* method : {"table values", "table diffs"}) {
+      Row const& r = find(rows, set, method);
+      std::string const m(method);
+      if (set == "pmt waveform")
+        all &= target((m + ": decoding MB/s / zstd -1's").c_str(), set,
+                      z.dec_seconds / r.dec_seconds, 1.0, true);
+      all &= target((m + ": decoding speed-up on the walk").c_str(), set,
+                    r.bitwise_seconds / r.dec_seconds, 6.0, true);
+      all &= target((m + ": encoding time / zstd -1's").c_str(), set,
+                    r.enc_seconds / z.enc_seconds, 1.0 / 3.0, false);
+    }
+    Row const& p = find(rows, set, "rle + exp code");
+    all &= target("decodePod speed-up on its bit-by-bit version", set,
+                  p.bitwise_seconds / p.dec_seconds, 5.0, true);
+  }
+  for (auto const& m : mem)
+    all &= target((m.method + ": lookup table KiB").c_str(), m.set, m.lookup_bytes / 1024.0,
+                  1024.0, false);
+  std::printf("all decoding targets %s\n", all ? "met" : "NOT met");
+  return all;
+}
+
+struct Options {
+  bool decode_only = false;
+};
+
+int runBench(Options const& opt) {
   auto const t0 = std::chrono::steady_clock::now();
   std::printf("compression_bench: %zu samples of %zu bits per data set, blocks of %zu samples "
-              "(FLAC: one stream per set); best of repeated runs; MB = 10^6 bytes of raw "
+              "(FLAC: one stream per set); best of repeated runs in thread CPU time; MB = 10^6 bytes of raw "
               "16-bit samples\n\n",
               total_samples, adc_bits, block_samples);
   std::vector<Row> rows;
+  std::vector<Memory> mem;
   std::vector<std::string> sets;
   for (auto const& make : std::vector<std::function<DataSet()>>{
            [] { return noise(2); }, [] { return noise(3); }, [] { return noise(5); }, pmt}) {
     DataSet const d = make();
     sets.push_back(d.name);
-    tableCoder(d, false, rows);
-    tableCoder(d, true, rows);
+    tableCoder(d, false, rows, mem);
+    tableCoder(d, true, rows, mem);
     runLengthCoder(d, rows);
     zstdCoder(d, 1, rows);
+    if (opt.decode_only) continue;
     zstdCoder(d, 19, rows);
     flacCoder(d, rows);
   }
   printTable(rows);
-  printTargets(rows, sets);
+  if (!opt.decode_only) printTargets(rows, sets);
+  printDecoding(rows, sets);
+  printMemory(mem);
+  printDecodingTargets(rows, mem, sets);
   bool const verified =
       std::all_of(rows.begin(), rows.end(), [](Row const& r) { return r.verified; });
   std::printf("round trips %s; run time %.1f s\n", verified ? "verified" : "FAILED",
@@ -385,11 +504,30 @@ int runBench() {
   return verified ? 0 : 1;
 }
 
+// Reads "decode" and a sample count, in any order.
+Options parseArgs(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string const a = argv[i];
+    if (a == "decode") {
+      opt.decode_only = true;
+    } else {
+      bool const digits = !a.empty() && a.find_first_not_of("0123456789") == std::string::npos;
+      unsigned long long const n = digits ? std::stoull(a) : 0;
+      if (n < block_samples)
+        throw std::invalid_argument("expected \"decode\" or a sample count of at least " +
+                                    std::to_string(block_samples) + ", not \"" + a + "\"");
+      total_samples = n;
+    }
+  }
+  return opt;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    return runBench();
+    return runBench(parseArgs(argc, argv));
   } catch (std::exception const& e) {
     std::fprintf(stderr, "compression_bench: %s\n", e.what());
     return 2;

@@ -136,6 +136,38 @@ inline SymTable randomTable(std::mt19937_64& rng, std::size_t n, double spread =
   }
 }
 
+// A prefix code in table form over n >= 1 rows, grown by splitting leaves of
+// a code tree at random: with probability chain the leaf split is one of the
+// two made by the last split, so that long chains of codes up to max_len bits
+// appear. Complete (every bit string starts with a code) when n > 1; a single
+// row gets a random code of random length. Symbols are random, a quarter of
+// them beyond 16 bits.
+inline SymTable randomPrefixTable(std::mt19937_64& rng, std::size_t n, double chain,
+                                  unsigned max_len = 63) {
+  auto symbol = [&rng] { return rng() % 4 == 0 ? rng() : rng() % 65536; };
+  auto low = [](unsigned len) { return len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1; };
+  if (n == 1) {
+    unsigned const len = 1 + static_cast<unsigned>(rng() % max_len);
+    return SymTable{SymCode(symbol(), rng() & low(len), len)};
+  }
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<std::pair<uint64_t, unsigned>> leaves{{0, 0}};  // (code, length)
+  std::size_t newest = 0;
+  while (leaves.size() < n) {
+    std::size_t i = u(rng) < chain ? newest : rng() % leaves.size();
+    if (leaves[i].second >= max_len) i = rng() % leaves.size();
+    if (leaves[i].second >= max_len) continue;
+    auto const leaf = leaves[i];
+    leaves[i] = {leaf.first << 1, leaf.second + 1};
+    leaves.emplace_back((leaf.first << 1) | 1, leaf.second + 1);
+    newest = rng() % 2 ? i : leaves.size() - 1;
+  }
+  SymTable t;
+  for (auto const& l : leaves) t.emplace_back(symbol(), l.first, l.second);
+  std::shuffle(t.begin(), t.end(), rng);
+  return t;
+}
+
 // The stream bits of coding syms with a table in table form (most significant
 // code bit sent first), packed bit k into bit k % 64 of word k / 64, in
 // `words` words.

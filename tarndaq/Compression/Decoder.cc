@@ -3,6 +3,7 @@
 #include "cetlib/exception.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 namespace tarn {
@@ -38,6 +39,7 @@ Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
   last_ = n;
   head_ = addNode();
   buildTable();
+  buildLookup();
 }
 
 std::size_t Decoder::addNode() {
@@ -81,8 +83,211 @@ void Decoder::rejectRow(std::size_t i, char const* why) const {
       << reverseBits(row.code_, row.bit_count_) << ", length " << row.bit_count_ << "): " << why;
 }
 
+// ---- the lookup table ---------------------------------------------------------
+//
+// Entry x of lookup_ describes the stream bits x, bit 0 first, lookup_bits of
+// them:
+//   bits  0..47  the symbols of the first codes that end within those bits, up
+//                to lanes of them, 16 bits each in stream order; lanes without
+//                a symbol are 0, so the lanes add up to the symbols' sum
+//   bits 48..49  how many codes that is (0 to lanes)
+//   bit  50      set when there is none: the first code is longer than
+//                lookup_bits bits or leads into an empty slot
+//   bits 58..63  the stream bits the codes take
+// An entry without codes takes no bits and writes no samples, so that the
+// fast loop can run on through it without a branch and stand still until the
+// end of its group, where the flag is seen and the code is walked through the
+// tree.
+
+namespace {
+
+constexpr unsigned lanes = 3;
+constexpr reg_type lookup_mask = (reg_type{1} << Decoder::lookup_bits) - 1;
+constexpr reg_type stop_flag = reg_type{1} << 50;
+constexpr unsigned count_shift = 48;
+constexpr unsigned bits_shift = 58;
+// The fast loop takes window_lookups lookups (at most lookup_bits bits each)
+// from each load of the stream, and group_windows loads between two checks of
+// the ends.
+constexpr unsigned window_lookups = 57 / Decoder::lookup_bits;
+constexpr unsigned group_windows = 2;
+constexpr unsigned group_lookups = group_windows * window_lookups;
+// The stream bits a group may look at: its last load starts at most
+// (group_lookups - window_lookups) * lookup_bits on and covers 64 bits.
+constexpr reg_type group_reach =
+    (group_lookups - window_lookups) * Decoder::lookup_bits + reg_size_bits;
+// A group writes at most group_lookups * lanes samples and stores four lanes
+// at a time; the samples it may touch are saved first and the ones past its
+// last sample put back, so that no sample beyond those decoded changes.
+constexpr std::size_t saved_lanes = group_lookups * lanes + 4;
+constexpr std::size_t fast_room = saved_lanes;
+
+unsigned entryBits(reg_type e) { return static_cast<unsigned>(e >> bits_shift); }
+unsigned entryCount(reg_type e) { return static_cast<unsigned>(e >> count_shift) & 3u; }
+
+// Writes the symbol lanes of e from out on, four lanes whatever the count
+// (the caller overwrites or puts back those past the symbols); with
+// differences the lanes are added to the last sample. Moves out past the
+// symbols of e.
+template <bool Diffs>
+inline void putSymbols(reg_type e, adc_type*& out, reg_type& prev) {
+  if (Diffs) {
+    // Sums modulo 65536: only the low 16 bits of each sum are stored, and the
+    // bits above a lane never carry into it.
+    reg_type const a = prev + e;
+    reg_type const b = a + (e >> 16);
+    prev = b + (e >> 32);
+    out[0] = static_cast<adc_type>(a);
+    out[1] = static_cast<adc_type>(b);
+    out[2] = static_cast<adc_type>(prev);
+  } else {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &e, sizeof e);
+#else
+    out[0] = static_cast<adc_type>(e);
+    out[1] = static_cast<adc_type>(e >> 16);
+    out[2] = static_cast<adc_type>(e >> 32);
+#endif
+  }
+  out += entryCount(e);
+}
+
+// At least 57 stream bits from bit pos on, bit pos lowest. Precondition: the
+// 64 bits from pos on lie within the words.
+inline reg_type window(reg_type const* words, reg_type pos) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  reg_type bits;
+  std::memcpy(&bits, reinterpret_cast<unsigned char const*>(words) + pos / 8, sizeof bits);
+  return bits >> (pos % 8);
+#else
+  std::size_t const w = pos / reg_size_bits;
+  unsigned const shift = pos % reg_size_bits;
+  return (words[w] >> shift) | (words[w + 1] << 1 << (63 - shift));
+#endif
+}
+
+}  // namespace
+
+void Decoder::buildLookup() {
+  lookup_.resize(std::size_t{1} << lookup_bits);
+  for (reg_type x = 0; x < lookup_.size(); ++x) lookup_[x] = lookupEntry(x);
+}
+
+reg_type Decoder::lookupEntry(reg_type bits) const {
+  reg_type syms = 0;
+  unsigned count = 0, used = 0;
+  std::size_t node = head_;
+  for (unsigned b = 0; b < lookup_bits && count < lanes; ++b) {
+    node = table_[node + ((bits >> b) & 1)];
+    if (node == neg_one) break;
+    if (node >= head_) continue;
+    syms |= (table_[node] & 0xFFFF) << (16 * count);
+    used = b + 1;
+    node = head_;
+    ++count;
+  }
+  if (count == 0) return stop_flag;
+  return (reg_type{used} << bits_shift) | (reg_type{count} << count_shift) | syms;
+}
+
+// ---- decoding -------------------------------------------------------------------
+
 reg_type Decoder::operator()(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
                              adc_type const* out_end, bool use_diffs) const {
+  if (bit_count == 0) return 0;
+  Stream const s{&*in, bit_count, bit_count / reg_size_bits + (bit_count % reg_size_bits != 0)};
+  Cursor c{0, out_ptr, 0};
+  if (use_diffs)
+    decodeFast<true>(s, c, out_ptr, out_end);
+  else
+    decodeFast<false>(s, c, out_ptr, out_end);
+  while (c.pos < bit_count) decodeStep(s, c, out_ptr, out_end, use_diffs);
+  return static_cast<reg_type>(c.out - out_ptr);
+}
+
+// The hot loop, in groups of group_pairs pairs of lookups while every bit a
+// group may look at lies within the stream and every sample it may touch
+// within the output. Each pair's load of the stream is made while the pair
+// before decodes, so that it is ready when that pair's bits are used up.
+template <bool Diffs>
+void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
+                         adc_type const* out_end) const {
+  if (s.bit_count <= group_reach) return;
+  reg_type const pos_limit = s.bit_count - group_reach;
+  reg_type const* const lut = lookup_.data();
+  reg_type pos = c.pos;
+  adc_type* out = c.out;
+  reg_type prev = c.prev;
+  while (pos < pos_limit && static_cast<std::size_t>(out_end - out) >= fast_room) {
+    adc_type saved[saved_lanes];
+    std::memcpy(saved, out, sizeof saved);
+    adc_type* const base = out;
+    reg_type flags = 0;
+    for (unsigned i = 0; i < group_windows; ++i) {
+      reg_type bits = window(s.words, pos);
+      for (unsigned j = 0; j < window_lookups; ++j) {
+        reg_type const e = lut[bits & lookup_mask];
+        putSymbols<Diffs>(e, out, prev);
+        flags |= e;
+        bits >>= entryBits(e);
+        pos += entryBits(e);
+      }
+    }
+    std::memcpy(out, saved + (out - base), 4 * sizeof(adc_type));
+    if ((flags & stop_flag) == 0) continue;
+    // A code longer than lookup_bits bits, or one that leads into an empty
+    // slot: through the tree.
+    c = Cursor{pos, out, prev};
+    walkCode(head_, s, c, out_begin, out_end, Diffs);
+    pos = c.pos;
+    out = c.out;
+    prev = c.prev;
+  }
+  c = Cursor{pos, out, prev};
+}
+
+void Decoder::decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end,
+                         bool use_diffs) const {
+  std::size_t const w = c.pos / reg_size_bits;
+  unsigned const shift = c.pos % reg_size_bits;
+  reg_type bits = s.words[w] >> shift;
+  if (shift != 0 && w + 1 < s.word_count) bits |= s.words[w + 1] << (reg_size_bits - shift);
+  reg_type const e = lookup_[bits & lookup_mask];
+  unsigned const n = entryCount(e);
+  // Bits past the stream's end may have shaped the entry; its codes count
+  // only when they all end within the stream.
+  if (n == 0 || entryBits(e) > s.bit_count - c.pos ||
+      n > static_cast<std::size_t>(out_end - c.out))
+    return walkCode(head_, s, c, out_begin, out_end, use_diffs);
+  for (unsigned i = 0; i < n; ++i) {
+    reg_type const sym = (e >> (16 * i)) & 0xFFFF;
+    c.prev = use_diffs ? c.prev + sym : sym;
+    *c.out++ = static_cast<adc_type>(c.prev);
+  }
+  c.pos += entryBits(e);
+}
+
+void Decoder::walkCode(std::size_t node, Stream const& s, Cursor& c, adc_type* out_begin,
+                       adc_type const* out_end, bool use_diffs) const {
+  reg_type const* const tab = table_.data();
+  std::size_t const span = last_ - head_;
+  for (reg_type pos = c.pos; pos < s.bit_count; ++pos) {
+    node = tab[node + ((s.words[pos / reg_size_bits] >> (pos % reg_size_bits)) & 1)];
+    if (node - head_ < span) continue;
+    if (node >= head_) emptySlot(pos);
+    if (c.out == out_end) outputFull(pos, static_cast<reg_type>(c.out - out_begin));
+    c.prev = use_diffs ? c.prev + tab[node] : tab[node];
+    *c.out++ = static_cast<adc_type>(c.prev);
+    c.pos = pos + 1;
+    return;
+  }
+  c.pos = s.bit_count;
+}
+
+// ---- the bit-by-bit walk ---------------------------------------------------------
+
+reg_type Decoder::walk(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
+                       adc_type const* out_end, bool use_diffs) const {
   adc_type* const out_begin = out_ptr;
   reg_type const* const tab = table_.data();
   // Internal nodes are the indices head_ .. last_-1; a single unsigned compare

@@ -1,6 +1,10 @@
 // Decoder: turns a bit stream written by the table encoder back into samples.
 // It builds, from a code table in table form, a binary decoding tree held in
-// one flat array and walks it one stream bit at a time.
+// one flat array, and from the tree a lookup table that decodes up to three
+// codes per look at the next lookup_bits stream bits. Codes longer than that
+// continue through the tree one bit at a time, and so does the last stretch
+// of a stream, so that decoding gives exactly what walking the tree bit by
+// bit (walk) gives: the same samples, counts and errors.
 //
 // Layout of table_: entries 0 .. n-1 hold the symbols of syms_ (n rows, sorted
 // by code length, shortest first); from index n on every node takes two
@@ -14,9 +18,9 @@
 // equal codes) is refused by throwing the plain string "bad run!" after a
 // diagnostic line on the standard error stream.
 // Decoding reads only the ceil(bit_count / 64) words that hold the bits asked
-// for (none for 0 bits) and never writes at or past the output end; a stream
-// that leads into an empty slot, or holds more samples than there is room for,
-// is refused with cet::exception "DecodeError".
+// for (none for 0 bits) and writes only the samples it returns, never at or
+// past the output end; a stream that leads into an empty slot, or holds more
+// samples than there is room for, is refused with cet::exception "DecodeError".
 #ifndef tarndaq_Compression_Decoder_hh
 #define tarndaq_Compression_Decoder_hh
 
@@ -33,6 +37,9 @@ constexpr reg_type neg_one = ~reg_type{0};
 
 class Decoder {
  public:
+  // Stream bits that one look into the lookup table covers.
+  static constexpr unsigned lookup_bits = 12;
+
   // Builds the decoder from a table in table form (rows in any order, lengths
   // 1..63, no code a prefix of another). Throws as described above.
   explicit Decoder(SymTable const& s);
@@ -54,12 +61,37 @@ class Decoder {
   // the 64 * in.size() bits that in holds, and as the form above.
   reg_type operator()(reg_type bit_count, DataVec const& in, ADCCountVec& out) const;
 
+  // The same as the iterator form, decoded one stream bit at a time through
+  // the tree alone: several times slower, kept as the plain statement of what
+  // decoding gives, to check the lookup tables against and to measure them.
+  reg_type walk(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
+                adc_type const* out_end, bool use_diffs) const;
+
   // Writes the tree for inspection: one line per entry from head_ on, "L<k>
   // sym=<row k>" for a leaf and "B<v>" otherwise, then "table size=<entries>
   // last=<last_>".
   void printTable(std::ostream& os) const;
 
+  // Bytes held by the decoding tree (table_, at its capacity) and by the
+  // lookup table.
+  std::size_t treeBytes() const { return table_.capacity() * sizeof(reg_type); }
+  std::size_t lookupBytes() const { return lookup_.capacity() * sizeof(reg_type); }
+
  private:
+  // Where decoding stands: the next stream bit, the next output sample and
+  // the last sample (the running sum of differences).
+  struct Cursor {
+    reg_type pos;
+    adc_type* out;
+    reg_type prev;
+  };
+  // The stream being decoded: its words and its length in bits and words.
+  struct Stream {
+    reg_type const* words;
+    reg_type bit_count;
+    std::size_t word_count;
+  };
+
   // Appends an empty node (two neg_one entries) and returns its index.
   std::size_t addNode();
   // Adds the code of every row of syms_ to the tree.
@@ -68,10 +100,33 @@ class Decoder {
   void addCode(std::size_t i);
   [[noreturn]] void rejectRow(std::size_t i, char const* why) const;
 
+  // Fills lookup_ from the tree; entry x describes the codes that start the
+  // stream bits x (bit 0 first).
+  void buildLookup();
+  reg_type lookupEntry(reg_type bits) const;
+
+  // Decodes through the lookup table, 64 / lookup_bits lookups from each
+  // 64-bit window of the stream, while the stream and the output are far
+  // enough from their ends; codes longer than lookup_bits bits go on through
+  // the tree. Leaves the cursor at a code boundary.
+  template <bool Diffs>
+  void decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end) const;
+  // Decodes what one lookup gives when it lies wholly within the stream and
+  // the output, else one code through the tree (careful end of a stream).
+  void decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end,
+                  bool use_diffs) const;
+  // Follows one code through the tree from node, whose path so far ended at
+  // bit c.pos - 1, and writes its sample; stops at the stream's end when the
+  // code is cut off there. Throws as the decoding operator does.
+  void walkCode(std::size_t node, Stream const& s, Cursor& c, adc_type* out_begin,
+                adc_type const* out_end, bool use_diffs) const;
+
   SymTable syms_;
   DataVec table_;
   std::size_t head_;
   std::size_t last_;
+  // 2^lookup_bits entries; the layout is described in Decoder.cc.
+  DataVec lookup_;
 };
 
 }  // namespace tarn

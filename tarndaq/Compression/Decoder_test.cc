@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -150,37 +151,113 @@ TEST(Decoder, TwoEqualCodesAreABadRun) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "table[4]=0 last=6\n");
 }
 
-// Random streams decoded by the decoder and by the reference walk, over
-// complete codes (every stream decodes) and codes with one row taken out
-// (streams may lead into an empty slot); the output has exactly the room the
-// reference needs.
-TEST(DecoderDifferential, MatchesTheReferenceWalkOnRandomStreams) {
-  std::mt19937_64 rng(2024);
-  for (int round = 0; round < 300; ++round) {
-    std::size_t const n = 2 + rng() % (round % 3 == 0 ? 20 : 700);
-    SymTable table = testing::randomTable(rng, n, 2.0 + static_cast<double>(rng() % 20));
-    if (round % 4 == 3) table.erase(table.begin() + static_cast<long>(rng() % n));
-    bool const diffs = rng() % 2;
-    std::size_t const words = rng() % 6;
+// What one decoding call did: the count it returned or the error it threw,
+// and the whole output buffer afterwards (samples past the count included).
+struct Outcome {
+  reg_type count = 0;
+  std::string error;
+  ADCCountVec buffer;
+};
+
+// Decodes bits bits from exactly the words that hold them into out, whose
+// samples are first set to 0xBEEF; both buffers end at an inaccessible page.
+Outcome decodeGuarded(Decoder const& dec, bool by_walk, Guarded<reg_type> const& in,
+                      reg_type bits, Guarded<adc_type>& out, bool diffs) {
+  std::fill(out.data(), out.end(), adc_type{0xBEEF});
+  Outcome o;
+  try {
+    o.count = by_walk ? dec.walk(bits, in.iter(), out.data(), out.end(), diffs)
+                      : dec(bits, in.iter(), out.data(), out.end(), diffs);
+  } catch (cet::exception const& e) {
+    o.error = e.what();
+  }
+  o.buffer = out.vec();
+  return o;
+}
+
+// A stream for a table: random words, the codes of random rows (all rows
+// alike, so long codes come often), or such codes with a few bits flipped.
+DataVec randomStream(std::mt19937_64& rng, SymTable const& full, int kind, reg_type& bits) {
+  std::size_t const words = rng() % 41;
+  if (kind == 0 || full.empty()) {
     DataVec in(words);
     for (auto& w : in) w = rng();
-    reg_type const bits = words ? 64 * words - rng() % 64 : 0;
-    ReferenceTree::Result const ref = ReferenceTree(table).walk(in, bits, diffs);
-
-    Decoder const dec(table);
-    Guarded<reg_type> gin = Guarded<reg_type>::copyOf(in, words);
-    Guarded<adc_type> out(ref.samples.size());
-    if (ref.empty_slot) {
-      cet::exception const e =
-          thrown([&] { dec(bits, gin.iter(), out.data(), out.end(), diffs); });
-      EXPECT_EQ(e.category(), "DecodeError");
-      EXPECT_NE(e.explain_self().find("at bit " + std::to_string(ref.bad_bit) + ":"),
-                std::string::npos)
-          << e.what();
-    } else {
-      EXPECT_EQ(dec(bits, gin.iter(), out.data(), out.end(), diffs), ref.samples.size());
+    bits = 64 * words;
+    return in;
+  }
+  std::vector<uint64_t> rows;
+  reg_type total = 0;
+  while (total < 64 * words) {
+    rows.push_back(rng() % full.size());
+    total += full[rows.back()].bit_count_;
+  }
+  DataVec in = testing::referencePack(full, rows, total / 64 + 1, &bits);
+  if (kind == 2)
+    for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0 && bits > 0; --flips) {
+      reg_type const b = rng() % bits;
+      in[b / 64] ^= reg_type{1} << (b % 64);
     }
-    EXPECT_EQ(out.vec(), ref.samples) << "round " << round;
+  return in;
+}
+
+// The lookup decoder against the bit-by-bit walk (same count, same error
+// text, same output buffer, nothing written past the samples returned) and
+// against an independent reference tree, over random prefix tables of 1 to
+// 65536 rows with codes up to 63 bits, complete and with rows taken out (so
+// streams lead into empty slots); random, coded and damaged streams; every
+// bit count of a stream's last 140 bits; outputs with exactly the room
+// needed, less, and more; plain and with differences.
+TEST(DecoderDifferential, MatchesTheWalkOnRandomTablesAndStreams) {
+  std::mt19937_64 rng(2024);
+  for (int round = 0; round < 120; ++round) {
+    std::size_t const sizes[] = {1, 2, 3, 2 + rng() % 20, 2 + rng() % 700, 2 + rng() % 5000, 65536};
+    std::size_t const n = sizes[round % 8 == 7 ? 6 : rng() % 6];
+    double const chain = round % 3 == 0 ? 0.95 : 0.3;
+    SymTable const full = testing::randomPrefixTable(rng, n, chain);
+    SymTable table = full;
+    if (round % 4 == 3)
+      for (int k = 1 + static_cast<int>(rng() % 3); k > 0 && !table.empty(); --k)
+        table.erase(table.begin() + static_cast<long>(rng() % table.size()));
+    Decoder const dec(table);
+    ReferenceTree const ref(table);
+    bool const diffs = rng() % 2;
+    reg_type total = 0;
+    DataVec const stream = randomStream(rng, full, round % 3, total);
+    for (reg_type bits = total > 140 ? total - 140 : 0; bits <= total; ++bits) {
+      std::size_t const words = bits / 64 + (bits % 64 != 0);
+      Guarded<reg_type> const in = Guarded<reg_type>::copyOf(stream, words);
+      ReferenceTree::Result const r = ref.walk(stream, bits, diffs);
+      std::size_t const exact = r.samples.size();
+      for (std::size_t room : {exact, exact + 40, exact ? rng() % exact : 0}) {
+        Guarded<adc_type> out(room);
+        Outcome const fast = decodeGuarded(dec, false, in, bits, out, diffs);
+        Outcome const walked = decodeGuarded(dec, true, in, bits, out, diffs);
+        std::string const where = "round " + std::to_string(round) + ", " + std::to_string(n) +
+                                  " rows, " + std::to_string(bits) + " bits, room " +
+                                  std::to_string(room);
+        ASSERT_EQ(fast.error, walked.error) << where;
+        ASSERT_EQ(fast.count, walked.count) << where;
+        ASSERT_EQ(fast.buffer, walked.buffer) << where;
+        if (room < exact) {
+          EXPECT_NE(fast.error.find("out_ptr != out_end"), std::string::npos) << where;
+          EXPECT_EQ(ADCCountVec(fast.buffer.begin(), fast.buffer.end()),
+                    ADCCountVec(r.samples.begin(), r.samples.begin() + room))
+              << where;
+        } else if (r.empty_slot) {
+          EXPECT_NE(fast.error.find("at bit " + std::to_string(r.bad_bit) + ":"),
+                    std::string::npos)
+              << where << ": " << fast.error;
+        } else {
+          ASSERT_EQ(fast.error, "") << where;
+          ASSERT_EQ(fast.count, exact) << where;
+          EXPECT_EQ(ADCCountVec(fast.buffer.begin(), fast.buffer.begin() + exact), r.samples)
+              << where;
+          EXPECT_EQ(ADCCountVec(fast.buffer.begin() + exact, fast.buffer.end()),
+                    ADCCountVec(room - exact, 0xBEEF))
+              << where;
+        }
+      }
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 // Decoding of run-length streams in the exponential code (as rleAndCompress
 // writes them with the table of generateTable(pod, ...)): decodePod rebuilds
 // the samples' bit string, adc_bits bits per output word from bit 0 upward,
-// with the bit reader NextBit and the bit writer SaveBit.
+// taking the stream a word at a time (a run's zero prefix is counted with one
+// count-trailing-zeros) and setting whole runs of one bits at once.
+// decodePodBitwise does the same one bit at a time with the bit reader NextBit
+// and the bit writer SaveBit; both give the same output, text and errors.
 // Callers supply the ceil(bit_count / 64) words that hold the stream and an
 // output range [out, out_end); nothing is read beyond those words and nothing
 // is written at or past out_end.
@@ -103,6 +106,12 @@ reg_type decodePod(std::size_t adc_bits, reg_type bit_count, reg_type const* in,
 // The same on whole arrays: out keeps its size, which bounds the output, and
 // bit_count must not exceed the 64 * in.size() bits of in (else "DecodeError").
 reg_type decodePod(std::size_t adc_bits, reg_type bit_count, DataVec const& in, ADCCountVec& out);
+
+// The same as the pointer form of decodePod, one stream bit and one output
+// bit at a time (NextBit, SaveBit): several times slower, kept as the plain
+// statement of what decoding gives, to check decodePod against and measure it.
+reg_type decodePodBitwise(std::size_t adc_bits, reg_type bit_count, reg_type const* in,
+                          adc_type* out, adc_type const* out_end);
 
 }  // namespace tarn
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -130,6 +131,92 @@ TEST(DecodePod, GivesBackWhatRleAndCompressCoded) {
       Guarded<adc_type> out(samples.size(), 0);
       decodePod(adc_bits, bits, in.data(), out.data(), out.end());
       ASSERT_EQ(out.vec(), samples) << adc_bits << " bits, round " << round;
+    }
+  }
+}
+
+// What one decodePod call did: the error it threw, what it printed and the
+// whole output buffer afterwards.
+struct PodOutcome {
+  std::string error;
+  std::string printed;
+  ADCCountVec buffer;
+};
+
+PodOutcome decodeGuarded(bool bitwise, std::size_t adc_bits, Guarded<reg_type>& in, reg_type bits,
+                         Guarded<adc_type>& out) {
+  std::fill(out.data(), out.end(), adc_type{0xBEEF});
+  PodOutcome o;
+  ::testing::internal::CaptureStdout();
+  try {
+    if (bitwise)
+      decodePodBitwise(adc_bits, bits, in.data(), out.data(), out.end());
+    else
+      decodePod(adc_bits, bits, in.data(), out.data(), out.end());
+  } catch (cet::exception const& e) {
+    o.error = e.what();
+  }
+  o.printed = ::testing::internal::GetCapturedStdout();
+  o.buffer = out.vec();
+  return o;
+}
+
+// A stream for decodePod: random words, dense or sparse (sparse ones hold
+// zero prefixes across words, too long for any run, and zeros left open at
+// the end), or rleAndCompress's coding of random samples, as it is or with a
+// few bits flipped. samples is the number coded (0 for random words).
+DataVec randomPodStream(std::mt19937_64& rng, int kind, std::size_t adc_bits, reg_type& bits,
+                        std::size_t& samples) {
+  samples = 0;
+  if (kind < 3) {
+    DataVec in(rng() % 31);
+    for (auto& w : in)
+      w = kind == 0 ? rng() : kind == 1 ? rng() & rng() & rng() : (rng() % 4 ? 0 : reg_type{1} << (rng() % 64));
+    bits = 64 * in.size();
+    return in;
+  }
+  SymTable pods;
+  generateTable(pod, pods, 65536);
+  ADCCountVec s(rng() % 160);
+  reg_type const mask = (reg_type{1} << adc_bits) - 1;
+  for (auto& x : s) x = static_cast<adc_type>((rng() % 3 ? rng() : rng() & rng()) & mask);
+  samples = s.size();
+  DataVec in(s.size() * 2 + 2);
+  bits = rleAndCompress(adc_bits, s, in, pods);
+  if (kind == 4)
+    for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0 && bits > 0; --flips) {
+      reg_type const b = rng() % bits;
+      in[b / 64] ^= reg_type{1} << (b % 64);
+    }
+  return in;
+}
+
+// decodePod against its bit-by-bit version: the same output buffer, the same
+// error text and the same printed text, over random, sparse, coded and damaged
+// streams, every bit count of a stream's last 70 bits, 1 to 16 bits per
+// sample and outputs with the room needed, more and less.
+TEST(DecodePodDifferential, MatchesTheBitwiseVersion) {
+  std::mt19937_64 rng(77);
+  for (int round = 0; round < 150; ++round) {
+    std::size_t const adc_bits = round % 2 ? 1 + rng() % 16 : 12 + 2 * (rng() % 3);
+    reg_type total = 0;
+    std::size_t samples = 0;
+    DataVec const stream = randomPodStream(rng, round % 5, adc_bits, total, samples);
+    for (reg_type bits = total > 70 ? total - 70 : 0; bits <= total; ++bits) {
+      std::size_t const words = bits / 64 + (bits % 64 != 0);
+      Guarded<reg_type> in = Guarded<reg_type>::copyOf(stream, words);
+      std::size_t const typical = samples ? samples : bits / adc_bits + 1;
+      for (std::size_t room : {typical, typical + 30, rng() % (typical + 1)}) {
+        Guarded<adc_type> out(room);
+        PodOutcome const fast = decodeGuarded(false, adc_bits, in, bits, out);
+        PodOutcome const bitwise = decodeGuarded(true, adc_bits, in, bits, out);
+        std::string const where = "round " + std::to_string(round) + ", " +
+                                  std::to_string(adc_bits) + " bits per sample, " +
+                                  std::to_string(bits) + " bits, room " + std::to_string(room);
+        ASSERT_EQ(fast.error, bitwise.error) << where;
+        ASSERT_EQ(fast.printed, bitwise.printed) << where;
+        ASSERT_EQ(fast.buffer, bitwise.buffer) << where;
+      }
     }
   }
 }
