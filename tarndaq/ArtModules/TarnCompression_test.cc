@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -96,7 +97,9 @@ TEST(TarnCompression, PerFragmentLinesAndRecordsOfEveryRun) {
     if (e.path().filename().string().rfind("compression_stats_", 0) == 0)
       files.push_back(e.path().filename().string());
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0], std::regex("compression_stats_[0-9]+\\.txt")));
+  std::string const pid = files[0].substr(18, files[0].size() - 18 - 4);
+  EXPECT_EQ(files[0].substr(files[0].size() - 4), ".txt");
+  EXPECT_TRUE(!pid.empty() && std::all_of(pid.begin(), pid.end(), ::isdigit)) << files[0];
   EXPECT_EQ(arttest::readLines(dir.file(files[0])),
             (std::vector<std::string>{"1 1 1 3 4 2", "1 1 1 5 2 0", "1 1 2 3 4 2", "1 1 2 5 2 0",
                                       "2 1 5 3 4 2", "2 1 5 5 2 0"}));
