@@ -92,11 +92,10 @@ void Decoder::rejectRow(std::size_t i, char const* why) const {
 //                a symbol are 0, so the lanes add up to the symbols' sum
 //   bits 48..49  how many codes that is (0 to lanes)
 //   bit  50      set when there is none: the first code is longer than
-//                lookup_bits bits or leads into an empty slot
+//                lookup_bits bits (bits 0..47 then hold the node that those
+//                bits lead to) or, with bit 51, leads into an empty slot
 //   bits 58..63  the stream bits the codes take
-// An entry without codes takes no bits and writes no samples, so that the
-// fast loop can run on through it without a branch and stand still until the
-// end of its group, where the flag is seen and the code is walked through the
+// The fast loop stops at an entry without codes and goes on through the
 // tree.
 
 namespace {
@@ -104,12 +103,15 @@ namespace {
 constexpr unsigned lanes = 3;
 constexpr reg_type lookup_mask = (reg_type{1} << Decoder::lookup_bits) - 1;
 constexpr reg_type stop_flag = reg_type{1} << 50;
+constexpr reg_type empty_flag = reg_type{1} << 51;
+constexpr reg_type node_mask = (reg_type{1} << 48) - 1;
 constexpr unsigned count_shift = 48;
 constexpr unsigned bits_shift = 58;
 // The fast loop takes window_lookups lookups (at most lookup_bits bits each)
 // from each load of the stream, and group_windows loads between two checks of
 // the ends.
-constexpr unsigned window_lookups = 57 / Decoder::lookup_bits;
+constexpr unsigned window_bits = 57;  // the fewest stream bits that window() gives
+constexpr unsigned window_lookups = window_bits / Decoder::lookup_bits;
 constexpr unsigned group_windows = 2;
 constexpr unsigned group_lookups = group_windows * window_lookups;
 // The stream bits a group may look at: its last load starts at most
@@ -186,7 +188,7 @@ reg_type Decoder::lookupEntry(reg_type bits) const {
     node = head_;
     ++count;
   }
-  if (count == 0) return stop_flag;
+  if (count == 0) return node == neg_one ? stop_flag | empty_flag : stop_flag | node;
   return (reg_type{used} << bits_shift) | (reg_type{count} << count_shift) | syms;
 }
 
@@ -205,10 +207,9 @@ reg_type Decoder::operator()(reg_type bit_count, DataVec::const_iterator in, adc
   return static_cast<reg_type>(c.out - out_ptr);
 }
 
-// The hot loop, in groups of group_pairs pairs of lookups while every bit a
-// group may look at lies within the stream and every sample it may touch
-// within the output. Each pair's load of the stream is made while the pair
-// before decodes, so that it is ready when that pair's bits are used up.
+// The hot loop, in groups of group_lookups lookups while every bit a group
+// may look at lies within the stream and every sample it may touch within the
+// output.
 template <bool Diffs>
 void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
                          adc_type const* out_end) const {
@@ -222,23 +223,32 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
     adc_type saved[saved_lanes];
     std::memcpy(saved, out, sizeof saved);
     adc_type* const base = out;
-    reg_type flags = 0;
-    for (unsigned i = 0; i < group_windows; ++i) {
+    reg_type stop = 0;
+    for (unsigned i = 0; i < group_windows && stop == 0; ++i) {
       reg_type bits = window(s.words, pos);
       for (unsigned j = 0; j < window_lookups; ++j) {
         reg_type const e = lut[bits & lookup_mask];
+        if (e & stop_flag) {
+          stop = e;
+          break;
+        }
         putSymbols<Diffs>(e, out, prev);
-        flags |= e;
         bits >>= entryBits(e);
         pos += entryBits(e);
       }
     }
     std::memcpy(out, saved + (out - base), 4 * sizeof(adc_type));
-    if ((flags & stop_flag) == 0) continue;
-    // A code longer than lookup_bits bits, or one that leads into an empty
-    // slot: through the tree.
+    if (stop == 0) continue;
+    // A code that leads into an empty slot (walked from the root, which
+    // throws at the very bit), or one longer than lookup_bits bits, whose
+    // first lookup_bits bits lie within the stream.
     c = Cursor{pos, out, prev};
-    walkCode(head_, s, c, out_begin, out_end, Diffs);
+    if (stop & empty_flag) {
+      walkCode(head_, s, c, out_begin, out_end, Diffs);
+    } else {
+      c.pos += lookup_bits;
+      walkCode(stop & node_mask, s, c, out_begin, out_end, Diffs);
+    }
     pos = c.pos;
     out = c.out;
     prev = c.prev;

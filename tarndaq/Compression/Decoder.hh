@@ -105,10 +105,10 @@ class Decoder {
   void buildLookup();
   reg_type lookupEntry(reg_type bits) const;
 
-  // Decodes through the lookup table, 64 / lookup_bits lookups from each
-  // 64-bit window of the stream, while the stream and the output are far
-  // enough from their ends; codes longer than lookup_bits bits go on through
-  // the tree. Leaves the cursor at a code boundary.
+  // Decodes through the lookup table, several lookups from each load of the
+  // stream, while the stream and the output are far enough from their ends;
+  // codes longer than lookup_bits bits go on through the tree. Leaves the
+  // cursor at a code boundary.
   template <bool Diffs>
   void decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end) const;
   // Decodes what one lookup gives when it lies wholly within the stream and

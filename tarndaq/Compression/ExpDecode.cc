@@ -81,8 +81,10 @@ struct WordReader {
 // before it have been placed.
 class RunWriter {
  public:
-  // The most bits that append() takes at once.
-  static constexpr unsigned max_append = 16;
+  // The most bits that append() takes at once, and the smallest word size
+  // it works for: with both 12, at most one word is filled per call.
+  static constexpr unsigned max_append = 12;
+  static constexpr unsigned min_append_word = 12;
 
   RunWriter(std::size_t adc_bits, adc_type* out, adc_type const* out_end)
       : adc_bits_(static_cast<unsigned>(adc_bits)),
@@ -113,27 +115,32 @@ class RunWriter {
     store();
   }
 
-  // True when `times` calls of append() fit: words of at least 8 bits (two
-  // of them take any append) and room for two stores per call.
+  // True when `times` calls of append() fit: words of at least
+  // min_append_word bits and room for the store of each call.
   bool roomFor(unsigned times) const {
-    return adc_bits_ >= 8 && static_cast<std::size_t>(end_ - next_) >= 2 * times + 2;
+    return adc_bits_ >= min_append_word && static_cast<std::size_t>(end_ - next_) > times;
   }
 
   // Appends the len <= max_append low bits of bits, without branches: the
-  // word being filled and the next are stored whatever they hold (bits not
-  // yet appended are 0 in both, as they are in the output), then the cursor
-  // moves past the words filled. Precondition: roomFor(1).
+  // word being filled is stored whatever it holds (bits not yet appended are
+  // 0 in it, as they are in the output), and the cursor moves on when it is
+  // full. Adc is the word size when known at compile time, else 0. Leaves the
+  // bit room to settle(). Precondition: roomFor(1).
+  template <unsigned Adc>
   void append(reg_type bits, unsigned len) {
+    unsigned const adc = Adc ? Adc : adc_bits_;
+    reg_type const mask = Adc ? (reg_type{1} << Adc) - 1 : mask_;
     acc_ |= bits << held_;
     held_ += len;
-    room_ -= len;
-    next_[0] = static_cast<adc_type>(acc_ & mask_);
-    next_[1] = static_cast<adc_type>((acc_ >> adc_bits_) & mask_);
-    unsigned const full = (held_ >= adc_bits_) + (held_ >= 2 * adc_bits_);
+    *next_ = static_cast<adc_type>(acc_ & mask);
+    bool const full = held_ >= adc;
     next_ += full;
-    acc_ >>= full * adc_bits_;
-    held_ -= full * adc_bits_;
+    acc_ = full ? acc_ >> adc : acc_;
+    held_ = full ? held_ - adc : held_;
   }
+
+  // Recounts the bits that still fit after calls of append().
+  void settle() { room_ = static_cast<reg_type>(end_ - next_) * adc_bits_ - held_; }
 
   // Stores the bits of the word being filled, if it has any.
   void flush() {
@@ -229,14 +236,14 @@ std::vector<uint32_t> const& runTable() {
 // count-trailing-zeros a word at a time.
 class RunDecoder {
  public:
-  RunDecoder(WordReader const& reader, RunWriter& writer)
-      : reader_(reader), writer_(writer), table_(runTable().data()) {}
+  RunDecoder(WordReader const& reader, RunWriter& writer, std::size_t adc_bits)
+      : reader_(reader), writer_(writer), table_(runTable().data()), adc_bits_(adc_bits) {}
 
   void run() {
     reg_type const bit_count = reader_.bit_count;
     while (pos_ < bit_count) {
       if (zeros_ == 0 && bit_count - pos_ > reg_size_bits && writer_.roomFor(group_lookups))
-        group();
+        fast();
       else
         step();
     }
@@ -250,20 +257,47 @@ class RunDecoder {
   // Lookups from one 64-bit window.
   static constexpr unsigned group_lookups = reg_size_bits / run_lookup_bits;
 
-  // Decodes table codes from the 64 bits at pos_, then one code by step()
-  // if a code did not fit the table. Codes here are never the stream's last,
-  // so each gives its 0 bit.
-  void group() {
-    reg_type bits = reader_.window(pos_);
-    for (unsigned i = 0; i < group_lookups; ++i) {
-      uint32_t const e = table_[bits & ((1u << run_lookup_bits) - 1)];
-      unsigned const used = e & 63u;
-      if (used == 0) return step();
-      writer_.append(e >> 16, (e >> 6) & 31u);
-      bits >>= used;
-      pos_ += used;
-      first_ = false;
+  // The table loop for the word sizes of the digitizers (12, 14 and 16
+  // bits) with the size fixed at compile time, and for any other.
+  void fast() {
+    switch (adc_bits_) {
+      case 12: return fast<12>();
+      case 14: return fast<14>();
+      case 16: return fast<16>();
+      default: return fast<0>();
     }
+  }
+
+  // Decodes table codes, group_lookups from each 64-bit window, while the
+  // stream and the output are far from their ends, then one code by step()
+  // if a code did not fit the table. Codes here are never the stream's last,
+  // so each gives its 0 bit. The writer and the position are worked on as
+  // local copies, which the compiler keeps in registers.
+  template <unsigned Adc>
+  void fast() {
+    RunWriter w = writer_;
+    reg_type pos = pos_;
+    reg_type const bit_count = reader_.bit_count;
+    bool stopped = false;
+    while (!stopped && bit_count - pos > reg_size_bits && w.roomFor(group_lookups)) {
+      reg_type bits = reader_.window(pos);
+      for (unsigned i = 0; i < group_lookups; ++i) {
+        uint32_t const e = table_[bits & ((1u << run_lookup_bits) - 1)];
+        unsigned const used = e & 63u;
+        if (used == 0) {
+          stopped = true;
+          break;
+        }
+        w.append<Adc>(e >> 16, (e >> 6) & 31u);
+        bits >>= used;
+        pos += used;
+      }
+    }
+    w.settle();
+    if (pos != pos_) first_ = false;
+    writer_ = w;
+    pos_ = pos;
+    if (stopped) step();
   }
 
   // Takes one code, or the zero bits up to 64 bits on when they are all
@@ -298,6 +332,7 @@ class RunDecoder {
   WordReader const& reader_;
   RunWriter& writer_;
   uint32_t const* table_;
+  std::size_t adc_bits_;
   reg_type pos_ = 0;
   reg_type zeros_ = 0;  // zero bits of a prefix not yet closed
   bool first_ = true;   // no 0 bit appended yet
@@ -320,7 +355,7 @@ reg_type decodePod(std::size_t adc_bits, reg_type bit_count, reg_type const* in,
   WordReader const reader{in, bit_count};
   RunWriter writer(adc_bits, out, out_end);
   try {
-    RunDecoder(reader, writer).run();
+    RunDecoder(reader, writer, adc_bits).run();
   } catch (...) {
     writer.flush();  // the bits rebuilt before the error stay, as they do bit by bit
     throw;

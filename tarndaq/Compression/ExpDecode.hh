@@ -1,8 +1,10 @@
 // Decoding of run-length streams in the exponential code (as rleAndCompress
 // writes them with the table of generateTable(pod, ...)): decodePod rebuilds
 // the samples' bit string, adc_bits bits per output word from bit 0 upward,
-// taking the stream a word at a time (a run's zero prefix is counted with one
-// count-trailing-zeros) and setting whole runs of one bits at once.
+// taking the stream a word at a time: short codes several at a time through
+// a lookup table of 12 stream bits (for words of 12 bits and more), any other
+// code with its zero prefix counted by count-trailing-zeros, and whole runs of
+// one bits set at once.
 // decodePodBitwise does the same one bit at a time with the bit reader NextBit
 // and the bit writer SaveBit; both give the same output, text and errors.
 // Callers supply the ceil(bit_count / 64) words that hold the stream and an
