@@ -12,8 +12,12 @@ PACKAGES=(
   libboost-program-options-dev libboost-date-time-dev libboost-filesystem-dev
   mpich libmpich-dev libxmlrpc-c++8-dev xmlrpc-api-utils
   libgsl-dev libcpp-httplib-dev nlohmann-json3-dev
-  nodejs npm chromium
+  chromium
 )
+# Node.js and npm: Debian's packages unless the machine already has its own
+# (a Node.js that bundles npm conflicts with Debian's npm package).
+if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
