@@ -13,10 +13,13 @@ void ProductDeclarations::declare(ProductDescription const& given) {
     throw cet::exception("Configuration")
         << "module '" << d.moduleLabel << "' declares a product of type " << d.typeName
         << " with instance name '" << d.instance << "', which holds a ':'";
-  if (find(d.typeName, d.instance) != nullptr)
-    throw cet::exception("Configuration")
-        << "module '" << d.moduleLabel << "' declares the product " << d.typeName
-        << " with instance name '" << d.instance << "' twice";
+  // A source passes on products of several modules and processes: only the
+  // same type, label, instance and process is a second declaration.
+  for (auto const& p : products_)
+    if (p == d)
+      throw cet::exception("Configuration")
+          << "module '" << d.moduleLabel << "' declares the product " << d.typeName
+          << " with instance name '" << d.instance << "' twice";
   products_.push_back(std::move(d));
 }
 

@@ -14,7 +14,7 @@ namespace art {
 class ProductDeclarations {
  public:
   // Declares a product; throws cet::exception "Configuration" when the same
-  // type and instance is declared twice by one module, or the instance name
+  // type, module label, instance and process is declared twice, or the instance name
   // holds a ':' (reserved for input tags).
   void declare(ProductDescription const& d);
   // The declaration of (type, instance), or null.
