@@ -87,26 +87,27 @@ void Decoder::rejectRow(std::size_t i, char const* why) const {
 //
 // Entry x of lookup_ describes the stream bits x, bit 0 first, lookup_bits of
 // them:
-//   bits  0..47  the symbols of the first codes that end within those bits, up
-//                to lanes of them, 16 bits each in stream order; lanes without
-//                a symbol are 0, so the lanes add up to the symbols' sum
-//   bits 48..49  how many codes that is (0 to lanes)
-//   bit  50      set when there is none: the first code is longer than
-//                lookup_bits bits (bits 0..47 then hold the node that those
-//                bits lead to) or, with bit 51, leads into an empty slot
-//   bits 58..63  the stream bits the codes take
-// The fast loop stops at an entry without codes and goes on through the
-// tree.
+//   bits  0..5   the stream bits the codes below take
+//   bits  6..7   how many codes end within those bits (0 to lanes)
+//   bit   8      set when there is none: the first code is longer than
+//                lookup_bits bits (bits 16..63 then hold the node that those
+//                bits lead to) or, with bit 9, leads into an empty slot
+//   bits 16..63  the symbols of those codes, up to lanes of them, 16 bits each
+//                in stream order; lanes without a symbol are 0, so the lanes
+//                add up to the symbols' sum
+// The bit count sits lowest so that the stream is shifted by the entry itself
+// (a shift takes its count from the low 6 bits), one step less between one
+// lookup and the next. The fast loop stops at an entry without codes and goes
+// on through the tree.
 
 namespace {
 
 constexpr unsigned lanes = 3;
 constexpr reg_type lookup_mask = (reg_type{1} << Decoder::lookup_bits) - 1;
-constexpr reg_type stop_flag = reg_type{1} << 50;
-constexpr reg_type empty_flag = reg_type{1} << 51;
-constexpr reg_type node_mask = (reg_type{1} << 48) - 1;
-constexpr unsigned count_shift = 48;
-constexpr unsigned bits_shift = 58;
+constexpr reg_type stop_flag = reg_type{1} << 8;
+constexpr reg_type empty_flag = reg_type{1} << 9;
+constexpr unsigned count_shift = 6;
+constexpr unsigned lanes_shift = 16;
 // The fast loop takes window_lookups lookups (at most lookup_bits bits each)
 // from each load of the stream, and group_windows loads between two checks of
 // the ends.
@@ -124,7 +125,7 @@ constexpr reg_type group_reach =
 constexpr std::size_t saved_lanes = group_lookups * lanes + 4;
 constexpr std::size_t fast_room = saved_lanes;
 
-unsigned entryBits(reg_type e) { return static_cast<unsigned>(e >> bits_shift); }
+unsigned entryBits(reg_type e) { return static_cast<unsigned>(e) & 63u; }
 unsigned entryCount(reg_type e) { return static_cast<unsigned>(e >> count_shift) & 3u; }
 
 // Writes the symbol lanes of e from out on, four lanes whatever the count
@@ -136,19 +137,20 @@ inline void putSymbols(reg_type e, adc_type*& out, reg_type& prev) {
   if (Diffs) {
     // Sums modulo 65536: only the low 16 bits of each sum are stored, and the
     // bits above a lane never carry into it.
-    reg_type const a = prev + e;
-    reg_type const b = a + (e >> 16);
-    prev = b + (e >> 32);
+    reg_type const a = prev + (e >> 16);
+    reg_type const b = a + (e >> 32);
+    prev = b + (e >> 48);
     out[0] = static_cast<adc_type>(a);
     out[1] = static_cast<adc_type>(b);
     out[2] = static_cast<adc_type>(prev);
   } else {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(out, &e, sizeof e);
+    reg_type const syms = e >> lanes_shift;
+    std::memcpy(out, &syms, sizeof syms);
 #else
-    out[0] = static_cast<adc_type>(e);
-    out[1] = static_cast<adc_type>(e >> 16);
-    out[2] = static_cast<adc_type>(e >> 32);
+    out[0] = static_cast<adc_type>(e >> 16);
+    out[1] = static_cast<adc_type>(e >> 32);
+    out[2] = static_cast<adc_type>(e >> 48);
 #endif
   }
   out += entryCount(e);
@@ -188,8 +190,9 @@ reg_type Decoder::lookupEntry(reg_type bits) const {
     node = head_;
     ++count;
   }
-  if (count == 0) return node == neg_one ? stop_flag | empty_flag : stop_flag | node;
-  return (reg_type{used} << bits_shift) | (reg_type{count} << count_shift) | syms;
+  if (count == 0)
+    return node == neg_one ? stop_flag | empty_flag : stop_flag | (reg_type{node} << lanes_shift);
+  return (syms << lanes_shift) | (reg_type{count} << count_shift) | used;
 }
 
 // ---- decoding -------------------------------------------------------------------
@@ -247,7 +250,7 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
       walkCode(head_, s, c, out_begin, out_end, Diffs);
     } else {
       c.pos += lookup_bits;
-      walkCode(stop & node_mask, s, c, out_begin, out_end, Diffs);
+      walkCode(stop >> lanes_shift, s, c, out_begin, out_end, Diffs);
     }
     pos = c.pos;
     out = c.out;
@@ -270,7 +273,7 @@ void Decoder::decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_ty
       n > static_cast<std::size_t>(out_end - c.out))
     return walkCode(head_, s, c, out_begin, out_end, use_diffs);
   for (unsigned i = 0; i < n; ++i) {
-    reg_type const sym = (e >> (16 * i)) & 0xFFFF;
+    reg_type const sym = (e >> (lanes_shift + 16 * i)) & 0xFFFF;
     c.prev = use_diffs ? c.prev + sym : sym;
     *c.out++ = static_cast<adc_type>(c.prev);
   }
