@@ -12,6 +12,8 @@ PACKAGES=(
   libboost-program-options-dev libboost-date-time-dev libboost-filesystem-dev
   mpich libmpich-dev libxmlrpc-c++8-dev xmlrpc-api-utils
   libgsl-dev libcpp-httplib-dev nlohmann-json3-dev
+  libpqxx-dev postgresql libfftw3-dev libboost-dev
+  clang libclang-rt-dev
   chromium
 )
 # Node.js and npm: Debian's packages unless the machine already has its own
