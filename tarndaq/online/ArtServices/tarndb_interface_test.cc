@@ -268,22 +268,23 @@ TEST_F(DBInterfaceTest, NamesReachTheServerOnlyAsQuotedIdentifiers) {
 
 TEST_F(DBInterfaceTest, ConnectionErrorsNameTheServerButNotThePassword) {
   std::string const secret = "Pw-" + std::to_string(getpid()) + "-s3cr3t";
+  std::string const port = closedPort();
   struct Case {
-    std::string hostname, user, password;
+    std::string hostname, user, password, where;
   } const cases[] = {
-      {"127.0.0.1:" + closedPort(), db_.user, secret},
-      {db_.hostname(), db_.user, secret},                              // wrong password
-      {db_.hostname(), db_.user, secret + "' host='192.0.2.1"},        // settings in a value
-      {db_.hostname(), "nobody", secret},
+      {"127.0.0.1:" + port, db_.user, secret, "on 127.0.0.1 port " + port},
+      {"[::1]:" + port, db_.user, secret, "on ::1 port " + port},
+      {db_.hostname(), db_.user, secret, "on " + db_.host + " port " + db_.port},  // wrong password
+      {db_.hostname(), db_.user, secret + "' host='192.0.2.1", "on " + db_.host},  // settings in a value
+      {db_.hostname(), "nobody", secret, "as user \"nobody\""},
   };
   for (auto const& c : cases) {
     tarn::db::interface dbi(c.hostname, db_.database, c.user, c.password);  // lazy: no error yet
     std::string const text = errorText([&] { dbi.latest("calib.pmt_geometry", ""); });
-    EXPECT_NE(text.find("cannot connect to the conditions database \"" + db_.database + "\" on 127.0.0.1 port "),
-              std::string::npos)
+    EXPECT_EQ(text.rfind("cannot connect to the conditions database \"" + db_.database + "\" ", 0), 0u)
         << text;
-    EXPECT_EQ(text.find(secret + "'"), std::string::npos) << text;
-    EXPECT_EQ(text.find(c.password), std::string::npos) << text;
+    EXPECT_NE(text.find(c.where), std::string::npos) << text;
+    EXPECT_EQ(text.find(secret), std::string::npos) << text;
     EXPECT_THROW(dbi.transaction(true), tarn::db::error);
   }
 }
