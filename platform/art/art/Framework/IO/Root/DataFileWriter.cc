@@ -6,11 +6,13 @@
 
 #include "cetlib/exception.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace art {
@@ -29,32 +31,72 @@ void removeOld(std::string const& path) {
   }
 }
 
+// The name a new file has while its tables are being set up.
+std::string partName(std::string const& path) {
+  return path + ".part";
+}
+
+// Makes a rename in the directory of path durable.
+void syncDirectoryOf(std::string const& path) {
+  std::string const dir = std::filesystem::path(path).parent_path().string();
+  int const fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    int const err = errno;
+    if (fd >= 0) ::close(fd);
+    throw cet::exception("FileWriteError")
+        << "data file '" << path << "': its directory cannot be synced: " << std::strerror(err);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 DataFileWriter::DataFileWriter(std::string path) : path_(std::move(path)) {
   removeOld(path_);
-  db_ = std::make_unique<sqlite::Database>(path_, sqlite::Database::Mode::Create, "FileWriteError");
-  try {
-    createTables();
-  } catch (...) {
-    db_.reset();
-    removeOld(path_);  // a file without its tables is no data file
-    throw;
-  }
+  createFile();
+  db_ = std::make_unique<sqlite::Database>(path_, sqlite::Database::Mode::Write, "FileWriteError");
+  prepare();
 }
 
 DataFileWriter::~DataFileWriter() = default;
 
-void DataFileWriter::createTables() {
+void DataFileWriter::createFile() {
+  std::string const part = partName(path_);
+  removeOld(part);
+  try {
+    sqlite::Database db(part, sqlite::Database::Mode::Create, "FileWriteError", path_);
+    createTables(db);
+    db.close();
+  } catch (...) {
+    // A file without its tables is no data file. The first error is the
+    // one to report, not a failure to clean up after it.
+    try {
+      removeOld(part);
+    } catch (cet::exception const&) {
+    }
+    throw;
+  }
+  if (::rename(part.c_str(), path_.c_str()) != 0)
+    throw cet::exception("FileOpenError") << "data file '" << path_ << "' cannot be created: "
+                                          << "renaming '" << part
+                                          << "' to it failed: " << std::strerror(errno);
+  syncDirectoryOf(path_);
+}
+
+void DataFileWriter::createTables(sqlite::Database& db) {
   // Large pages keep product blobs in few pages: faster to write and read.
-  db_->exec("PRAGMA page_size = 65536; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL",
-            "setting up the file");
-  sqlite::Transaction t(*db_, "the tables");
-  db_->exec(datafile::kCreateTables, "creating the tables");
-  db_->exec("PRAGMA application_id = " + std::to_string(datafile::kApplicationId) +
-                "; PRAGMA user_version = " + std::to_string(datafile::kFormatVersion),
-            "marking the file");
+  db.exec("PRAGMA page_size = 65536; PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL",
+          "setting up the file");
+  sqlite::Transaction t(db, "the tables");
+  db.exec(datafile::kCreateTables, "creating the tables");
+  db.exec("PRAGMA application_id = " + std::to_string(datafile::kApplicationId) +
+              "; PRAGMA user_version = " + std::to_string(datafile::kFormatVersion),
+          "marking the file");
   t.commit();
+}
+
+void DataFileWriter::prepare() {
+  db_->exec("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL", "opening it for writing");
   insertEvent_ = std::make_unique<sqlite::Statement>(
       *db_, "INSERT INTO Events(run, subrun, event) VALUES(?, ?, ?)", "writing an event");
   insertProduct_ = std::make_unique<sqlite::Statement>(
@@ -75,21 +117,40 @@ void DataFileWriter::writeProcessHistory(std::vector<std::string> const& history
                       "writing the process history");
   for (std::size_t i = 0; i < added.size(); ++i)
     s.bind(1, static_cast<std::int64_t>(history_.size() + i)).bind(2, added[i]).run();
+  // Products waiting for their process go in with it.
+  std::vector<Pending> waiting;
+  for (auto const& p : pending_) {
+    if (std::find(added.begin(), added.end(), p.description.processName) != added.end())
+      insertProduct(p.description, p.id);
+    else
+      waiting.push_back(p);
+  }
   t.commit();
   history_.insert(history_.end(), added.begin(), added.end());
+  pending_ = std::move(waiting);
 }
 
 std::int64_t DataFileWriter::addProduct(ProductDescription const& d) {
   auto it = products_.find(d);
   if (it != products_.end()) return it->second;
-  sqlite::Statement s(*db_,
-                      "INSERT INTO Products(type_name, module_label, instance, process_name) "
-                      "VALUES(?, ?, ?, ?)",
-                      "adding product " + d.displayName() + " to the product list");
-  s.bind(1, d.typeName).bind(2, d.moduleLabel).bind(3, d.instance).bind(4, d.processName).run();
-  std::int64_t const id = db_->lastInsertRowid();
+  std::int64_t const id = static_cast<std::int64_t>(products_.size()) + 1;
+  // A product naming a process the file does not list yet would make the
+  // file unreadable if the job died before that process is written.
+  if (std::find(history_.begin(), history_.end(), d.processName) != history_.end())
+    insertProduct(d, id);
+  else
+    pending_.push_back(Pending{d, id});
   products_.emplace(d, id);
   return id;
+}
+
+void DataFileWriter::insertProduct(ProductDescription const& d, std::int64_t id) {
+  sqlite::Statement s(*db_,
+                      "INSERT INTO Products(id, type_name, module_label, instance, process_name) "
+                      "VALUES(?, ?, ?, ?, ?)",
+                      "adding product " + d.displayName() + " to the product list");
+  s.bind(1, id).bind(2, d.typeName).bind(3, d.moduleLabel).bind(4, d.instance);
+  s.bind(5, d.processName).run();
 }
 
 void DataFileWriter::writeIndexRow(std::uint32_t run, std::uint32_t subRun, std::uint32_t event,
@@ -129,6 +190,12 @@ std::string DataFileWriter::describe(EventID const& id) const {
 }
 
 void DataFileWriter::writeEvent(EventID const& id, std::vector<StoredProduct> const& products) {
+  for (auto const& p : products)
+    for (auto const& w : pending_)
+      if (w.id == p.productId)
+        throw cet::exception("FileWriteError")
+            << "data file '" << path_ << "': " << describe(id) << " holds product "
+            << w.description.displayName() << ", whose process is not in the process history";
   sqlite::Transaction t(*db_, describe(id));
   insertEvent_->bind(1, id.run()).bind(2, id.subRun()).bind(3, id.event()).run();
   std::int64_t const entry = db_->lastInsertRowid();

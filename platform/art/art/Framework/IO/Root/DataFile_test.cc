@@ -272,6 +272,82 @@ TEST(DataFile, CommitCutShortByAKillIsUndoneOnOpening) {
   EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
+TEST(DataFile, WriterKilledAtAnyStepLeavesAFileThatOpens) {
+  // The output module declares its products before the first run brings the
+  // process history; a writer killed in between, or while making the file,
+  // must not leave a file the reader refuses.
+  struct Case {
+    char const* what;
+    std::function<void(std::string const&)> steps;
+    std::size_t products;
+  };
+  std::vector<Case> const cases{
+      {"products declared, no history yet",
+       [](std::string const& p) {
+         DataFileWriter w(p);
+         w.addProduct(kA);
+         w.addProduct(kB);
+       },
+       0},
+      {"history of another process written",
+       [](std::string const& p) {
+         DataFileWriter w(p);
+         w.addProduct(kA);
+         w.writeProcessHistory({"V"});
+       },
+       0},
+      {"history written", [](std::string const& p) {
+         DataFileWriter w(p);
+         w.addProduct(kA);
+         w.writeProcessHistory({"V", "W"});
+         w.addProduct(kB);
+       },
+       2},
+  };
+  for (auto const& c : cases) {
+    Scratch dir;
+    std::string const path = dir.file("f.db");
+    pid_t const pid = fork();
+    if (pid == 0) {
+      c.steps(path);
+      kill(getpid(), SIGKILL);
+      _exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.what;
+    try {
+      DataFileReader r(path);
+      EXPECT_EQ(r.products().size(), c.products) << c.what;
+      EXPECT_EQ(r.eventCount(), 0u) << c.what;
+    } catch (cet::exception const& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+    }
+  }
+}
+
+TEST(DataFile, EventWithAProductOfAnUnlistedProcessIsRefused) {
+  Scratch dir;
+  DataFileWriter w(dir.file("f.db"));
+  std::int64_t const a = w.addProduct(kA);
+  w.writeProcessHistory({"V"});
+  EXPECT_THROW(w.writeEvent(EventID(1, 1, 1), {{a, bytesFor(1, 0)}}), cet::exception);
+  w.close();
+  EXPECT_EQ(DataFileReader(dir.file("f.db")).eventCount(), 0u);
+}
+
+TEST(DataFile, WriterRemovesAFileLeftHalfMade) {
+  Scratch dir;
+  std::string const path = dir.file("f.db");
+  dir.write("f.db.part", "tables never finished");
+  dir.write("f.db.part-journal", "journal of it");
+  DataFileWriter w(path);
+  w.close();
+  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  EXPECT_FALSE(std::filesystem::exists(path + ".part-journal"));
+  EXPECT_EQ(DataFileReader(path).eventCount(), 0u);
+}
+
 TEST(DataFile, WriterReplacesAnOldFileAndItsJournal) {
   Scratch dir;
   std::string const path = dir.file("f.db");

@@ -21,27 +21,29 @@ constexpr int kBusyTimeoutMs = 10000;
 
 // Creates path as an empty file, failing when something is there already:
 // SQLite would otherwise open (and append to) an existing file.
-void createEmpty(std::string const& path) {
+void createEmpty(std::string const& path, std::string const& name) {
   int const fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0)
     throw cet::exception("FileOpenError")
-        << "data file '" << path << "' cannot be created: " << std::strerror(errno);
+        << "data file '" << name << "' cannot be created: " << std::strerror(errno);
   ::close(fd);
 }
 
 }  // namespace
 
-Database::Database(std::string path, Mode mode, std::string category)
-    : path_(std::move(path)), category_(std::move(category)) {
+Database::Database(std::string path, Mode mode, std::string category, std::string name)
+    : path_(std::move(path)),
+      name_(name.empty() ? path_ : std::move(name)),
+      category_(std::move(category)) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-  if (mode == Mode::Create) createEmpty(path_);
+  if (mode == Mode::Create) createEmpty(path_, name_);
   int const rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string const reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw cet::exception("FileOpenError")
-        << "data file '" << path_ << "' cannot be opened: " << reason;
+        << "data file '" << name_ << "' cannot be opened: " << reason;
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -73,12 +75,12 @@ void Database::close() {
 void Database::fail(std::string const& what, int rc) const {
   std::string reason = sqlite3_errstr(rc);
   if (db_ != nullptr && sqlite3_extended_errcode(db_) == rc) reason = sqlite3_errmsg(db_);
-  throw cet::exception(category_) << "data file '" << path_ << "': error while " << what << ": "
+  throw cet::exception(category_) << "data file '" << name_ << "': error while " << what << ": "
                                   << reason;
 }
 
 void Database::fail(std::string const& what) const {
-  throw cet::exception(category_) << "data file '" << path_ << "': " << what;
+  throw cet::exception(category_) << "data file '" << name_ << "': " << what;
 }
 
 void Database::exec(std::string const& sql, std::string const& what) {
@@ -87,7 +89,7 @@ void Database::exec(std::string const& sql, std::string const& what) {
   if (rc == SQLITE_OK) return;
   std::string const reason = msg ? msg : sqlite3_errstr(rc);
   sqlite3_free(msg);
-  throw cet::exception(category_) << "data file '" << path_ << "': error while " << what << ": "
+  throw cet::exception(category_) << "data file '" << name_ << "': error while " << what << ": "
                                   << reason;
 }
 

@@ -24,13 +24,16 @@ class Database {
  public:
   enum class Mode {
     Create,  // a new file; fails when one exists
+    Write,   // an existing file, for reading and writing
     Read     // an existing file, never changed by queries (a journal left by
              // an interrupted writer is still rolled back when the file is
              // writable, as SQLite requires before reading)
   };
   // Opens path. category is the cet::exception category of every failure of
-  // this connection ("FileOpenError" for the open itself).
-  Database(std::string path, Mode mode, std::string category);
+  // this connection ("FileOpenError" for the open itself). name: the file as
+  // messages call it, when that is not path (a file set up under another
+  // name before it gets its own).
+  Database(std::string path, Mode mode, std::string category, std::string name = {});
   Database(Database const&) = delete;
   Database& operator=(Database const&) = delete;
   ~Database();
@@ -46,14 +49,15 @@ class Database {
   // Closes the connection; throws when SQLite cannot close it cleanly.
   void close();
 
-  // Throws the connection's category: "data file '<path>': <what>: <reason>",
+  // Throws the connection's category: "data file '<name>': <what>: <reason>",
   // the reason being SQLite's message for rc.
   [[noreturn]] void fail(std::string const& what, int rc) const;
-  // Throws the connection's category: "data file '<path>': <what>".
+  // Throws the connection's category: "data file '<name>': <what>".
   [[noreturn]] void fail(std::string const& what) const;
 
  private:
   std::string path_;
+  std::string name_;  // the file as messages call it
   std::string category_;
   sqlite3* db_ = nullptr;
 };
