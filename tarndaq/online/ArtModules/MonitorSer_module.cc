@@ -89,7 +89,8 @@ class MonitorSer : public art::EDAnalyzer {
  public:
   // Reads the keys above; throws cet::exception "Configuration" for a
   // prescale below 1, a "range" of other than two values or with its lower
-  // edge not below its upper one, or "start_us" and "stop_us" that are not a finite window in order.
+  // edge not below its upper one, or "start_us" and "stop_us" that are not a finite window in
+  // order.
   explicit MonitorSer(fhicl::ParameterSet const& ps);
 
   // Rebuilds the canvases and histograms, so that the spectra cover one run.
@@ -154,12 +155,14 @@ MonitorSer::MonitorSer(fhicl::ParameterSet const& ps)
     throw cet::exception("Configuration") << "MonitorSer: \"range\" lower edge " << range_[0]
                                           << " is not below the upper edge " << range_[1];
   if (!std::isfinite(start_us_) || !std::isfinite(stop_us_) || !(start_us_ <= stop_us_))
-    throw cet::exception("Configuration") << "MonitorSer: the integration window from \"start_us\" "
-                                          << start_us_ << " to \"stop_us\" " << stop_us_
-                                          << " is not a finite window with its end after its start";
+    throw cet::exception("Configuration")
+        << "MonitorSer: the integration window from \"start_us\" " << start_us_
+        << " to \"stop_us\" " << stop_us_ << " is not a finite window with its end after its start";
 }
 
-void MonitorSer::selectPad(int channel) const { canvas_[channel / 20]->cd(padOf(channel)); }
+void MonitorSer::selectPad(int channel) const {
+  canvas_[channel / 20]->cd(padOf(channel));
+}
 
 void MonitorSer::makeCanvases() {
   if (!allChannels()) {
@@ -224,7 +227,8 @@ void MonitorSer::analyze(art::Event const& e) {
   artdaq::Fragment const& tf = trigger->front();
   std::string const problem = v1495FragmentProblem(tf);
   if (!problem.empty()) {
-    mf::LogError("MonitorSer") << "trigger fragment of event " << e.event() << " skipped: " << problem;
+    mf::LogError("MonitorSer") << "trigger fragment of event " << e.event()
+                               << " skipped: " << problem;
     return;
   }
   V1495Fragment const v1495(tf);
@@ -236,7 +240,8 @@ void MonitorSer::analyze(art::Event const& e) {
   }
 
   art::Handle<Fragments> digitizers;
-  if (!e.getByLabel("daq", board_type_, digitizers) && !e.getByLabel("unhuff" + board_type_, board_type_, digitizers))
+  if (!e.getByLabel("daq", board_type_, digitizers) &&
+      !e.getByLabel("unhuff" + board_type_, board_type_, digitizers))
     return;
   bool update = false;
   for (auto const& frag : *digitizers) {
@@ -261,8 +266,9 @@ bool MonitorSer::windowFits(Window const& w, std::size_t n, int board, int ch) {
   int64_t const len = w.stop - w.start;
   if (len >= 0 && w.start - len >= 0 && w.stop + len <= static_cast<int64_t>(n)) return true;
   if (!window_reported_) {
-    mf::LogError("MonitorSer") << "integration window [" << w.start << ", " << w.stop << ") with its baseline windows ["
-                               << w.start - len << ", " << w.stop + len << ") reaches outside the " << n
+    mf::LogError("MonitorSer") << "integration window [" << w.start << ", " << w.stop
+                               << ") with its baseline windows [" << w.start - len << ", "
+                               << w.stop + len << ") reaches outside the " << n
                                << " samples of board " << board << " channel " << ch
                                << "; such channels are skipped for the rest of the run";
     window_reported_ = true;
@@ -273,7 +279,8 @@ bool MonitorSer::windowFits(Window const& w, std::size_t n, int board, int ch) {
 bool MonitorSer::fillCharges(artdaq::Fragment const& frag) {
   std::string const problem = v172xFragmentProblem(frag, false);
   if (!problem.empty()) {
-    mf::LogError("MonitorSer") << "digitizer fragment " << frag.fragmentID() << " skipped: " << problem;
+    mf::LogError("MonitorSer") << "digitizer fragment " << frag.fragmentID()
+                               << " skipped: " << problem;
     return false;
   }
   V172xFragment const board(frag);

@@ -13,14 +13,22 @@
 #include "TROOT.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,7 +45,8 @@ TEST(SerModel, ComponentsMatchTheirFormulas) {
     return std::exp(-(x - m) * (x - m) / (2 * s * s)) / (std::sqrt(2 * pi) * s);
   };
   auto tail = [](double x, double t, double s) {
-    return 0.5 * std::exp((s * s - 2 * x * t) / (2 * t * t)) * (1 + std::erf((x * t / s - s) / (std::sqrt(2.0) * t)));
+    return 0.5 * std::exp((s * s - 2 * x * t) / (2 * t * t)) *
+           (1 + std::erf((x * t / s - s) / (std::sqrt(2.0) * t)));
   };
   struct Case {
     char const* what;
@@ -61,7 +70,9 @@ TEST(SerModel, ComponentsMatchTheirFormulas) {
 // lambda, N, sb, mspe, sspe, tau, Pexp
 std::vector<double> const kGood = {0.5, 1000, 10, 80, 24, 20, 0.01};
 
-double model(double x, std::vector<double> p) { return SerModel::f_(&x, p.data()); }
+double model(double x, std::vector<double> p) {
+  return SerModel::f_(&x, p.data());
+}
 
 TEST(SerModel, ReturnsMinus1000OutsideItsRegionAndMinus100WhenNotNormal) {
   struct Case {
@@ -116,7 +127,8 @@ TEST(SerModel, IsASpectrumOfNegativeChargesNormalisedToN) {
 
 // A channel histogram as the monitor makes it, filled with n charges drawn
 // from the model's pedestal and photoelectron peaks.
-std::unique_ptr<TH1I> drawnSpectrum(double lambda, double sb, double mspe, double sspe, int n, unsigned seed) {
+std::unique_ptr<TH1I> drawnSpectrum(double lambda, double sb, double mspe, double sspe, int n,
+                                    unsigned seed) {
   auto h = std::make_unique<TH1I>("Ser0", "Ser", 200, -50, 50);
   h->SetBit(TH1::kCanRebin);
   std::mt19937 rng(seed);
@@ -142,7 +154,8 @@ TEST(SerModelFitter, ASpectrumWithoutSignalIsNotFitted) {
     TF1 f = fitFunction();
     f.SetParameters(1, 2, 3, 4, 5, 6, 7);
     EXPECT_EQ(SerModel::fitter(&h, &f), 0) << charge;
-    for (int i = 0; i < SerModel::npar; ++i) EXPECT_EQ(f.GetParameter(i), 0) << charge << " " << f.GetParName(i);
+    for (int i = 0; i < SerModel::npar; ++i)
+      EXPECT_EQ(f.GetParameter(i), 0) << charge << " " << f.GetParName(i);
   }
 }
 
@@ -155,7 +168,8 @@ TEST(SerModelFitter, RecoversTheGainAndMeanPhotoelectronsOfADrawnSpectrum) {
     auto h = drawnSpectrum(c.lambda, c.sb, c.mspe, c.sspe, 20000, 11);
     TF1 f = fitFunction();
     float const chi2 = SerModel::fitter(h.get(), &f);
-    std::string const what = "lambda " + std::to_string(c.lambda) + " mspe " + std::to_string(c.mspe);
+    std::string const what =
+        "lambda " + std::to_string(c.lambda) + " mspe " + std::to_string(c.mspe);
     // A chi-square fit with errors from the bin contents underestimates
     // sparse peaks a little, so lambda comes out a few per cent low.
     EXPECT_NEAR(f.GetParameter(SerModel::lambda), c.lambda, 0.08 * c.lambda) << what;
@@ -184,14 +198,17 @@ TEST(SerModelFitter, LeavesTheLastFitsParametersWhenNoFitIsAccepted) {
 // One digitizer fragment of board `board` with a single enabled channel `ch`
 // of `total` samples: `head` as given, then `tail` up to the total.
 // Metadata: 250 MHz, record_length `total` (or `record`), post_trigger 80.
-std::string digitizer(int board, int ch, std::vector<uint16_t> const& head, uint16_t tail, unsigned total,
-                      bool metadata = true) {
+std::string digitizer(int board, int ch, std::vector<uint16_t> const& head, uint16_t tail,
+                      unsigned total, bool metadata = true) {
   std::ostringstream os;
-  os << "{ fragment_id: " << board << " type: 3 words: [" << 4 + total / 2 << ", " << ((1u << ch) | (board << 27))
-     << ", 1, 0";
-  for (std::size_t i = 0; i + 1 < head.size(); i += 2) os << ", " << (head[i] | (uint32_t(head[i + 1]) << 16));
+  os << "{ fragment_id: " << board << " type: 3 words: [" << 4 + total / 2 << ", "
+     << ((1u << ch) | (board << 27)) << ", 1, 0";
+  for (std::size_t i = 0; i + 1 < head.size(); i += 2)
+    os << ", " << (head[i] | (uint32_t(head[i + 1]) << 16));
   os << "] samples: [" << tail << ", " << tail << "] repeat_samples: " << (total - head.size()) / 2;
-  if (metadata) os << " v172x_metadata: { sample_rate_MHz: 250 record_length: " << total << " post_trigger: 80 }";
+  if (metadata)
+    os << " v172x_metadata: { sample_rate_MHz: 250 record_length: " << total
+       << " post_trigger: 80 }";
   return os.str() + " }";
 }
 
@@ -201,8 +218,8 @@ std::string trigger(int type, std::vector<int> const& channels = {}) {
   uint64_t pattern = 0;
   for (int c : channels) pattern |= uint64_t(1) << c;
   std::ostringstream os;
-  os << "{ type: 2 words: [0, " << (type << 12) << ", 0, 0, 0, 0, " << (pattern & 0xFFFFFFFFu) << ", "
-     << (pattern >> 32) << ", 0, 0, 0, 0, 0] }";
+  os << "{ type: 2 words: [0, " << (type << 12) << ", 0, 0, 0, 0, " << (pattern & 0xFFFFFFFFu)
+     << ", " << (pattern >> 32) << ", 0, 0, 0, 0, 0] }";
   return os.str();
 }
 
@@ -214,7 +231,8 @@ std::string product(std::string const& instance, std::vector<std::string> const&
   s += "]";
   if (!events.empty()) {
     s += " events: [";
-    for (std::size_t i = 0; i < events.size(); ++i) s += (i ? ", " : "") + std::to_string(events[i]);
+    for (std::size_t i = 0; i < events.size(); ++i)
+      s += (i ? ", " : "") + std::to_string(events[i]);
     s += "]";
   }
   return s + " }";
@@ -227,20 +245,26 @@ std::string producer(std::string const& label, std::vector<std::string> const& p
 }
 
 // A job over `source` whose producers (each "label: { ... }", from producer())
-// fill the events for the MonitorSer module "ser" with the given settings.
+// fill the events for the MonitorSer module "ser" with the given settings;
+// with `display`, a RootApplication before it keeps the live display open
+// after the events until it is told to quit.
 std::string serJob(std::string const& source, std::vector<std::string> const& producers,
-                   std::string const& settings) {
+                   std::string const& settings, bool display = false) {
   std::string tables, labels;
   for (auto const& p : producers) {
     tables += p;
     labels += (labels.empty() ? "" : ", ") + p.substr(0, p.find(':'));
   }
-  return "process_name: SerTest\nservices: { scheduler: { progressEvery: 0 } }\nsource: { " + source +
-         " }\nphysics: {\n producers: {\n" + tables + "}\n analyzers: { ser: { module_type: MonitorSer " + settings +
-         " } }\n p1: [" + labels + "]\n e1: [ser]\n trigger_paths: [p1]\n end_paths: [e1]\n}\n";
+  std::string const app = display ? "app: { module_type: RootApplication dont_quit: true } " : "";
+  return "process_name: SerTest\nservices: { scheduler: { progressEvery: 0 } }\nsource: { " +
+         source + " }\nphysics: {\n producers: {\n" + tables + "}\n analyzers: { " + app +
+         "ser: { module_type: MonitorSer " + settings + " } }\n p1: [" + labels + "]\n e1: [" +
+         (display ? "app, " : "") + "ser]\n trigger_paths: [p1]\n end_paths: [e1]\n}\n";
 }
 
-std::string events(int n) { return "module_type: EmptyEvent numberEvents: " + std::to_string(n); }
+std::string events(int n) {
+  return "module_type: EmptyEvent numberEvents: " + std::to_string(n);
+}
 
 JobResult run(ScratchDir const& dir, std::string const& job) {
   return arttest::runArt(dir, {"-c", dir.write("job.fcl", job)}, {{"TARNDAQ_BATCH", "1"}});
@@ -299,7 +323,8 @@ TEST(MonitorSer, IntegratesTheWindowAndSubtractsTheNeighbouringBaselines) {
   std::vector<std::string> const producers = {
       producer("daq", {product("V1495", {trigger(2, {})}), product("V1720", frags)})};
   JobResult const r =
-      run(dir, serJob(events(1), producers, "start_us: 0.1 stop_us: 0.3 hists_file: \"ser.root\" range: [-50, 50]"));
+      run(dir, serJob(events(1), producers,
+                      "start_us: 0.1 stop_us: 0.3 hists_file: \"ser.root\" range: [-50, 50]"));
   ASSERT_EQ(r.status, 0) << r.err;
   for (int i = 0; i < n; ++i) {
     auto h = histogram<TH1I>(dir.file("ser.root"), ("Ser" + std::to_string(i)).c_str());
@@ -326,8 +351,9 @@ TEST(MonitorSer, OccupancyIsTheFractionOfSelectedEventsWithTheChannelInTheTrigge
               product("V1495", {trigger(5, {3, 5})}), product("V1720", {flat})})};
   for (auto const& c : cases) {
     ScratchDir dir;
-    std::string const settings = std::string("start_us: 0.02 stop_us: 0.06 hists_file: \"ser.root\" laser_only: ") +
-                                 (c.laser_only ? "true" : "false");
+    std::string const settings =
+        std::string("start_us: 0.02 stop_us: 0.06 hists_file: \"ser.root\" laser_only: ") +
+        (c.laser_only ? "true" : "false");
     JobResult const r = run(dir, serJob(events(8), producers, settings));
     ASSERT_EQ(r.status, 0) << r.err;
     auto occ = histogram<TH1F>(dir.file("ser.root"), "occupancy");
@@ -352,16 +378,19 @@ TEST(MonitorSer, SkipsEventsAndFragmentsItCannotUse) {
   // metadata; 6: a digitizer fragment shorter than its header says.
   std::string const flat = digitizer(0, 0, {}, 100, 250);
   std::string const truncated =
-      "{ type: 3 words: [129, 1, 1, 0, 6553700] v172x_metadata: { sample_rate_MHz: 250 record_length: 250 "
+      "{ type: 3 words: [129, 1, 1, 0, 6553700] v172x_metadata: { sample_rate_MHz: 250 "
+      "record_length: 250 "
       "post_trigger: 80 } }";
   std::vector<std::string> const producers = {
       producer("daq", {product("V1495", {trigger(2, {0}), trigger(2, {0})}, {2}),
                        product("V1495", {trigger(2, {0})}, {1, 2, 4, 5, 6}),
-                       product("V1720", {flat}, {1, 2, 3}), product("V1720", {digitizer(0, 0, {}, 100, 250, false)}, {5}),
+                       product("V1720", {flat}, {1, 2, 3}),
+                       product("V1720", {digitizer(0, 0, {}, 100, 250, false)}, {5}),
                        product("V1720", {truncated}, {6})}),
       producer("unhuffV1720", {product("V1720", {flat}, {4})})};
   ScratchDir dir;
-  JobResult const r = run(dir, serJob(events(6), producers, "start_us: 0.02 stop_us: 0.06 hists_file: \"ser.root\""));
+  JobResult const r = run(
+      dir, serJob(events(6), producers, "start_us: 0.02 stop_us: 0.06 hists_file: \"ser.root\""));
   ASSERT_EQ(r.status, 0) << r.err;
   auto h = histogram<TH1I>(dir.file("ser.root"), "Ser0");
   ASSERT_TRUE(h);
@@ -382,7 +411,8 @@ TEST(MonitorSer, RefusesSettingsItCannotHonour) {
       {"start_us: 0.1 stop_us: 0.3 prescale: 0", "\"prescale\" is 0"},
       {"start_us: 0.1 stop_us: 0.3 prescale: -4", "\"prescale\" is -4"},
       {"start_us: 0.1 stop_us: 0.3 range: [20]", "\"range\" holds one value (20)"},
-      {"start_us: 0.1 stop_us: 0.3 range: [20, -20]", "lower edge 20 is not below the upper edge -20"},
+      {"start_us: 0.1 stop_us: 0.3 range: [20, -20]",
+       "lower edge 20 is not below the upper edge -20"},
       {"start_us: 0.3 stop_us: 0.1", "is not a finite window"},
       {"stop_us: 0.3", "start_us"},
   };
@@ -397,13 +427,14 @@ TEST(MonitorSer, RefusesSettingsItCannotHonour) {
 TEST(MonitorSer, SkipsChannelsWhoseWindowsLeaveTheRecordWithOneLinePerRun) {
   // 0.1 to 0.3 µs with its baselines covers samples [25, 175) of board 0's
   // 250 and [5, 155) of board 1's 150, beyond its end. Two runs of two events.
-  std::vector<std::string> const producers = {
-      producer("daq", {product("V1495", {trigger(2)}),
-                       product("V1720", {digitizer(0, 0, {}, 100, 250), digitizer(1, 0, {}, 100, 150),
-                                         digitizer(1, 1, {}, 100, 150)})})};
+  std::vector<std::string> const producers = {producer(
+      "daq", {product("V1495", {trigger(2)}),
+              product("V1720", {digitizer(0, 0, {}, 100, 250), digitizer(1, 0, {}, 100, 150),
+                                digitizer(1, 1, {}, 100, 150)})})};
   ScratchDir dir;
-  JobResult const r = run(dir, serJob("module_type: TarnTestRuns events: [\"1 1 1\", \"1 1 2\", \"2 1 1\", \"2 1 2\"]",
-                                      producers, "start_us: 0.1 stop_us: 0.3 hists_file: \"ser.root\""));
+  JobResult const r = run(
+      dir, serJob("module_type: TarnTestRuns events: [\"1 1 1\", \"1 1 2\", \"2 1 1\", \"2 1 2\"]",
+                  producers, "start_us: 0.1 stop_us: 0.3 hists_file: \"ser.root\""));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(count(r.err, "reaches outside the 150 samples of board 1 channel 0"), 2u) << r.err;
   EXPECT_EQ(count(r.err, "reaches outside"), 2u) << r.err;
@@ -438,9 +469,11 @@ TEST(MonitorSer, PrintsTheFitTableAndWritesTheLastRunsHistograms) {
       producer("daq", {product("V1495", {trigger(2, {7})}), product("V1720", frags)})};
   for (auto const& c : cases) {
     ScratchDir dir;
-    std::string const settings = std::string("start_us: 0.02 stop_us: 0.06 hists_file: \"ser.root\" ") + c.settings;
-    JobResult const r = run(
-        dir, serJob("module_type: TarnTestRuns events: [\"1 1 1\", \"2 1 1\", \"2 1 2\"]", producers, settings));
+    std::string const settings =
+        std::string("start_us: 0.02 stop_us: 0.06 hists_file: \"ser.root\" ") + c.settings;
+    JobResult const r =
+        run(dir, serJob("module_type: TarnTestRuns events: [\"1 1 1\", \"2 1 1\", \"2 1 2\"]",
+                        producers, settings));
     ASSERT_EQ(r.status, 0) << r.err;
     // Flat channels hold no signal: every line reports zeros.
     std::vector<std::string> want;
@@ -453,8 +486,10 @@ TEST(MonitorSer, PrintsTheFitTableAndWritesTheLastRunsHistograms) {
     auto h7 = histogram<TH1I>(dir.file("ser.root"), "Ser7");
     ASSERT_TRUE(h7) << c.settings;
     EXPECT_EQ(h7->GetEntries(), 2) << c.settings;  // the second run's two events
-    EXPECT_EQ(histogram<TH1I>(dir.file("ser.root"), "Ser0") != nullptr, c.channels.size() > 1) << c.settings;
-    EXPECT_EQ(histogram<TH1F>(dir.file("ser.root"), "occupancy") != nullptr, c.occupancy) << c.settings;
+    EXPECT_EQ(histogram<TH1I>(dir.file("ser.root"), "Ser0") != nullptr, c.channels.size() > 1)
+        << c.settings;
+    EXPECT_EQ(histogram<TH1F>(dir.file("ser.root"), "occupancy") != nullptr, c.occupancy)
+        << c.settings;
   }
 }
 
@@ -481,9 +516,11 @@ TEST(MonitorSer, FitOfSimulatedLaserEventsRecoversTheGainAndMeanPhotoelectrons) 
   ScratchDir dir;
   std::string const job =
       "process_name: SerSim\nservices: { scheduler: { progressEvery: 0 } }\n"
-      "source: { module_type: TarnDetectorSim numberEvents: 3000 trigger_mix: { laser: 3 random: 1 } "
+      "source: { module_type: TarnDetectorSim numberEvents: 3000 trigger_mix: { laser: 3 random: 1 "
+      "} "
       "laser_mean_pe: 0.5 spe_amplitude: 30 spe_amplitude_sd: 9 noise_sd: 1.5 }\n"
-      "physics: { analyzers: { ser: { module_type: MonitorSer start_us: 0.1 stop_us: 0.16 laser_only: true } }\n"
+      "physics: { analyzers: { ser: { module_type: MonitorSer start_us: 0.1 stop_us: 0.16 "
+      "laser_only: true } }\n"
       " e1: [ser]\n end_paths: [e1] }\n";
   JobResult const r = run(dir, job);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -501,6 +538,107 @@ TEST(MonitorSer, FitOfSimulatedLaserEventsRecoversTheGainAndMeanPhotoelectrons) 
   }
   EXPECT_NEAR(gains, gain, 0.02 * gain);
   EXPECT_NEAR(lambdas, mean_pe, 0.06 * mean_pe);  // a few per cent low, as in the drawn spectra
+}
+
+// ---------------------------------------------------------------- canvases
+
+// Starts build/bin/art on the job in dir with the live display on a free
+// port and waits for its address; returns the pid and the port (0 when the
+// display did not come up).
+std::pair<pid_t, int> startWithDisplay(ScratchDir const& dir, std::string const& jobFile) {
+  std::string const program = std::string(TARN_BIN_DIR) + "/art";
+  pid_t const pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    unsetenv("TARNDAQ_PLUGIN_PATH");
+    unsetenv("TARNDAQ_BATCH");
+    setenv("TARNDAQ_DISPLAY_PORT", "0", 1);
+    if (!freopen(".art.stdout", "w", stdout) || !freopen(".art.stderr", "w", stderr)) _exit(126);
+    execl(program.c_str(), program.c_str(), "-c", jobFile.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::smatch m;
+  std::string out;
+  for (int i = 0;
+       i < 600 && !std::regex_search(out, m, std::regex("display: http://127.0.0.1:([0-9]+)/"));
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    out = arttest::readFile(dir.file(".art.stdout"));
+  }
+  return {pid, m.empty() ? 0 : std::stoi(m[1])};
+}
+
+// The names of the objects drawn on a pad (sub-pads not included).
+std::vector<std::string> drawn(nlohmann::json const& pad) {
+  std::vector<std::string> names;
+  for (auto const& o : pad["fPrimitives"]["arr"])
+    if (o["_typename"] != "TPad") names.push_back(o.value("fName", ""));
+  return names;
+}
+
+TEST(MonitorSer, DrawsTheSpectraColumnByColumnOnLogarithmicPadsAndTheOccupancy) {
+  struct Case {
+    char const* settings;
+    std::map<std::string, std::map<int, std::string>>
+        canvases;  // name → pad (0: the canvas) → histogram
+  };
+  Case const cases[] = {
+      {"",
+       {{"ch0", {{1, "Ser0"}, {5, "Ser1"}, {2, "Ser5"}, {20, "Ser19"}}},
+        {"ch1", {{1, "Ser20"}, {2, "Ser25"}, {20, "Ser39"}}},
+        {"laser occupancy", {{0, "occupancy"}}}}},
+      {"single_channel: 7", {{"ch0", {{0, "Ser7"}}}}},
+  };
+  for (auto const& c : cases) {
+    ScratchDir dir;
+    std::string const job =
+        serJob(events(3),
+               {producer("daq", {product("V1495", {trigger(2, {7})}),
+                                 product("V1720", {digitizer(0, 7, {}, 100, 250)})})},
+               std::string("start_us: 0.02 stop_us: 0.06 ") + c.settings, true);
+    auto const [pid, port] = startWithDisplay(dir, dir.write("job.fcl", job));
+    httplib::Client client("127.0.0.1", port);
+    std::map<std::string, int> ids;
+    for (int i = 0; port != 0 && i < 200 && ids.size() < c.canvases.size(); ++i) {
+      // The canvases are all published once the run has ended.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (arttest::readFile(dir.file(".art.stdout")).find("Pexp") == std::string::npos) continue;
+      ids.clear();
+      auto res = client.Get("/api/canvases");
+      if (!res) continue;
+      auto const list = nlohmann::json::parse(res->body);
+      for (auto const& entry : list["canvases"])
+        ids[entry["name"].get<std::string>()] = entry["id"].get<int>();
+    }
+    EXPECT_EQ(ids.size(), c.canvases.size()) << c.settings << "\n"
+                                             << arttest::readFile(dir.file(".art.stderr"));
+    for (auto const& [name, pads] : c.canvases) {
+      if (ids.count(name) == 0) continue;
+      auto res = client.Get("/api/canvas/" + std::to_string(ids[name]));
+      ASSERT_TRUE(res) << name;
+      auto const canvas = nlohmann::json::parse(res->body);
+      std::map<int, nlohmann::json> sub;
+      for (auto const& o : canvas["fPrimitives"]["arr"])
+        if (o["_typename"] == "TPad") sub[o["fNumber"].get<int>()] = o;
+      if (pads.begin()->first != 0) {
+        EXPECT_EQ(sub.size(), 20u) << name;
+        for (auto const& [n, pad] : sub) {
+          EXPECT_EQ(pad["fLogy"], 1) << name << " pad " << n;
+          EXPECT_EQ(pad["fGridx"], true) << name << " pad " << n;
+        }
+      }
+      for (auto const& [n, hist] : pads) {
+        auto const names = drawn(n == 0 ? canvas : sub[n]);
+        EXPECT_NE(std::find(names.begin(), names.end(), hist), names.end()) << name << " pad " << n;
+      }
+    }
+    if (port != 0) client.Post("/api/quit", "{}", "application/json");
+    int status = 0;
+    for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(pid, &status, WNOHANG) == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.settings;
+  }
 }
 
 }  // namespace
