@@ -7,9 +7,15 @@
 namespace tarn {
 
 Accum::Accum(DataVec& out, SymTable const& syms)
-    : syms_(syms), curr_word_(nullptr), buf_end_(nullptr), curr_pos_(0), total_(0) {
+    : syms_(syms),
+      buf_begin_(nullptr),
+      curr_word_(nullptr),
+      buf_end_(nullptr),
+      curr_pos_(0),
+      total_(0) {
   if (out.empty()) throw cet::exception("CompressionBufferSize") << "Provided buffer has zero size!";
   std::fill(out.begin(), out.end(), reg_type{0});
+  buf_begin_ = out.data();
   curr_word_ = out.data();
   buf_end_ = out.data() + out.size();
 }

@@ -55,12 +55,24 @@ class Accum {
   // The number of bits appended so far.
   reg_type totalBits() const { return total_; }
 
+  // Moves on by bits stream bits that the caller has written into the buffer
+  // itself, right after those appended so far, with every buffer bit after
+  // them still zero (for a caller that packs codes faster than put does).
+  // Precondition: the stream then ends before the buffer's last bit, as it
+  // would after put.
+  void advance(reg_type bits) {
+    total_ += bits;
+    curr_word_ = buf_begin_ + total_ / bits_per_word;
+    curr_pos_ = total_ % bits_per_word;
+  }
+
  private:
   [[noreturn]] void missingRow(adc_type sym) const;
   [[noreturn]] void badRow(adc_type sym) const;
   [[noreturn]] void bufferFull() const;
 
   SymTable const& syms_;
+  reg_type* buf_begin_;
   reg_type* curr_word_;
   reg_type* buf_end_;
   reg_type curr_pos_;

@@ -34,11 +34,15 @@ Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
   });
   reverseCodes(syms_);
   std::size_t const n = syms_.size();
-  table_.reserve(10 * n);
+  // A complete code of n rows has n - 1 nodes of two entries each, the root
+  // included; other codes may need more and grow the tree as they go, and
+  // the tree is cut to its size once built.
+  table_.reserve(n + 2 * std::max<std::size_t>(n, 2) - 2);
   for (auto const& row : syms_) table_.push_back(row.sym_);
   last_ = n;
   head_ = addNode();
   buildTable();
+  table_.shrink_to_fit();
   buildLookup();
 }
 

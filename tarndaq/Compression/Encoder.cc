@@ -5,6 +5,7 @@
 #include "cetlib/exception.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -54,24 +55,97 @@ void checkPrefixFree(SymTable const& t) {
 
 }  // namespace
 
+// The fast packing loop keeps the stream's next bits in a 64-bit word and
+// writes it out after every two codes as 8 little-endian bytes, moving on by
+// the whole bytes it holds. Fewer than 8 bits stay behind, so two codes of
+// pair_bits bits always fit.
+namespace {
+
+constexpr unsigned pair_bits = 28;
+// Bytes of the buffer that the loop leaves to the accumulator: a store of 8
+// bytes that moves on by at most 7 then always lies within the buffer, and
+// the stream ends before the buffer's last bit.
+constexpr std::size_t spare_bytes = 16;
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool little_endian = true;
+#else
+constexpr bool little_endian = false;
+#endif
+
+}  // namespace
+
 Encoder::Encoder(SymTable const& syms, bool use_diffs) : syms_(syms), use_diffs_(use_diffs) {
   checkRows(syms_);
   checkPrefixFree(syms_);
   reverseCodes(syms_);
+  bool const short_codes = std::all_of(syms_.begin(), syms_.end(), [](SymCode const& row) {
+    return row.bit_count_ <= pair_bits;
+  });
+  if (!little_endian || !short_codes || syms_.empty()) return;
+  codes_.reserve(syms_.size());
+  lengths_.reserve(syms_.size());
+  for (auto const& row : syms_) {
+    codes_.push_back(static_cast<uint32_t>(row.code_));
+    lengths_.push_back(static_cast<uint8_t>(row.bit_count_));
+  }
+  std::size_t below = 1;  // the largest power of two within the rows, at most 65536
+  while (below < 65536 && 2 * below <= syms_.size()) below *= 2;
+  beyond_rows_ = static_cast<adc_type>(~(below - 1));
+}
+
+template <bool Diffs>
+adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, DataVec& out,
+                                   Accum& acc, adc_type& prev) const {
+  std::size_t const bytes = out.size() * sizeof(reg_type);
+  if (codes_.empty() || bytes < spare_bytes) return beg;
+  unsigned char* const first = reinterpret_cast<unsigned char*>(out.data());
+  unsigned char* const last = first + (bytes - spare_bytes);
+  unsigned char* next = first;
+  uint32_t const* const codes = codes_.data();
+  uint8_t const* const lengths = lengths_.data();
+  // Local copies: the stores through next could alias members and prev.
+  adc_type const beyond = beyond_rows_;
+  adc_type last_sample = prev;
+  reg_type bits = 0;  // the stream from byte next on
+  unsigned held = 0;  // stream bits in bits
+  adc_type const* p = beg;
+  for (;;) {
+    // Pairs that fit for sure: each moves next on by at most 7 bytes.
+    std::size_t const pairs =
+        next > last ? 0 : std::min<std::size_t>((end - p) / 2, (last - next) / 7 + 1);
+    if (pairs == 0) break;
+    adc_type const* const stop = p + 2 * pairs;
+    for (; p != stop; p += 2) {
+      adc_type const s0 = Diffs ? static_cast<adc_type>(p[0] - last_sample) : p[0];
+      adc_type const s1 = Diffs ? static_cast<adc_type>(p[1] - p[0]) : p[1];
+      if ((s0 | s1) & beyond) break;  // perhaps without row: for the accumulator
+      unsigned const n0 = lengths[s0];
+      // The two codes as one, put in with one shift.
+      reg_type const pair = codes[s0] | (reg_type{codes[s1]} << n0);
+      bits |= pair << held;
+      held += n0 + lengths[s1];
+      std::memcpy(next, &bits, sizeof bits);
+      next += held / 8;
+      bits >>= held & ~7u;
+      held %= 8;
+      last_sample = p[1];
+    }
+    if (p != stop) break;
+  }
+  prev = last_sample;
+  acc.advance(static_cast<reg_type>(next - first) * 8 + held);
+  return p;
 }
 
 reg_type Encoder::operator()(adc_type const* beg, adc_type const* end, DataVec& out) const {
   Accum acc(out, syms_);
-  if (beg == end) return 0;
-  if (!use_diffs_) {
-    for (adc_type const* p = beg; p != end; ++p) acc.put(*p);
-    return acc.totalBits();
-  }
-  adc_type prev = *beg;
-  acc.put(prev);
-  for (adc_type const* p = beg + 1; p != end; ++p) {
-    adc_type const diff = static_cast<adc_type>(*p - prev);
-    acc.put(diff);
+  adc_type prev = 0;
+  adc_type const* p =
+      use_diffs_ ? packPairs<true>(beg, end, out, acc, prev) : packPairs<false>(beg, end, out, acc, prev);
+  // With differences the first sample is coded against 0, that is as itself.
+  for (; p != end; ++p) {
+    acc.put(use_diffs_ ? static_cast<adc_type>(*p - prev) : *p);
     prev = *p;
   }
   return acc.totalBits();

@@ -11,8 +11,12 @@
 #include "tarndaq/Compression/SymTable.hh"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace tarn {
+
+class Accum;
 
 class Encoder {
  public:
@@ -36,8 +40,24 @@ class Encoder {
   reg_type operator()(ADCCountVec const& in, DataVec& out) const;
 
  private:
+  // Codes samples from beg on two at a time into out, from bit 0, while both
+  // have rows and the buffer has room to spare, and hands the bits written
+  // to acc; prev becomes the last sample coded. Returns the first sample not
+  // coded, which the caller codes through acc.
+  template <bool Diffs>
+  adc_type const* packPairs(adc_type const* beg, adc_type const* end, DataVec& out, Accum& acc,
+                            adc_type& prev) const;
+
   SymTable syms_;
   bool use_diffs_;
+  // Row k's code and length, when every code has at most pair_bits bits;
+  // else empty, and every sample goes through the accumulator.
+  std::vector<uint32_t> codes_;
+  std::vector<uint8_t> lengths_;
+  // The bits that no sample below the largest power of two within the
+  // table's rows has: packPairs leaves samples with any of them to the
+  // accumulator.
+  adc_type beyond_rows_ = 0;
 };
 
 // Codes the run lengths of the bit string made of the `bits` low bits of every

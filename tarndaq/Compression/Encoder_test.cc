@@ -1,6 +1,7 @@
 // The table encoder and the run-length compressor: exact streams, refusals of
 // tables, buffers and inputs that would give a wrong or unbounded stream.
 #include "tarndaq/Compression/Encoder.hh"
+#include "tarndaq/Compression/Accum.hh"
 #include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/CodecFixtures_test.hh"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace tarn {
@@ -143,6 +146,95 @@ TEST(RleAndCompress, RefusesWhatItCannotCode) {
   // A run beyond the table.
   EXPECT_EQ(thrown([&] { rleAndCompress(4, ADCCountVec{15}, out, podTable(4)); }).category(),
             "CompressionTable");
+}
+
+// What one coding call did: the bits it returned or the error it threw, and
+// the whole buffer afterwards.
+struct Coded {
+  reg_type bits = 0;
+  std::string error;
+  DataVec buffer;
+};
+
+// The plain statement of what coding gives: every symbol through the
+// accumulator, one put at a time.
+Coded codeByPut(SymTable const& wire, ADCCountVec const& samples, bool diffs, DataVec buffer) {
+  Coded c;
+  try {
+    Accum acc(buffer, wire);
+    adc_type prev = 0;
+    for (adc_type s : samples) {
+      acc.put(diffs ? static_cast<adc_type>(s - prev) : s);
+      prev = s;
+    }
+    c.bits = acc.totalBits();
+  } catch (cet::exception const& e) {
+    c.error = e.what();
+  }
+  c.buffer = buffer;
+  return c;
+}
+
+Coded codeByEncoder(Encoder const& enc, ADCCountVec const& samples, DataVec buffer) {
+  Coded c;
+  try {
+    c.bits = enc(samples, buffer);
+  } catch (cet::exception const& e) {
+    c.error = e.what();
+  }
+  c.buffer = buffer;
+  return c;
+}
+
+// The encoder, which packs codes two at a time where it can, against the
+// accumulator put by put: same bits, same error text, same buffer, for tables
+// of short codes (packed in pairs) and of codes too long for pairs, row counts
+// that are and are not powers of two, samples without row at any place,
+// buffers of every size around the one needed, plain and with differences.
+TEST(EncoderDifferential, MatchesTheAccumulatorPutByPut) {
+  std::mt19937_64 rng(77);
+  struct Case {
+    std::size_t rows;
+    double spread;  // of the random weights: larger gives longer codes
+    bool diffs;
+    bool long_codes;  // some code longer than 28 bits
+  };
+  for (Case const& c : std::vector<Case>{{4096, 12, false, false},
+                                         {4096, 12, true, false},
+                                         {65536, 12, true, false},
+                                         {65536, 12, false, false},
+                                         {3000, 12, false, false},
+                                         {3000, 12, true, false},
+                                         {2, 1, true, false},
+                                         {600, 60, false, true},
+                                         {600, 60, true, true}}) {
+    SymTable const table = testing::randomTable(rng, c.rows, c.spread);
+    reg_type longest = 0;
+    for (auto const& row : table) longest = std::max(longest, row.bit_count_);
+    ASSERT_EQ(longest > 28, c.long_codes) << c.rows << " rows, longest code " << longest;
+    SymTable wire = table;
+    reverseCodes(wire);
+    Encoder const enc(table, c.diffs);
+    for (int round = 0; round < 60; ++round) {
+      ADCCountVec samples(round < 3 ? round : rng() % 1500);
+      for (auto& s : samples) s = static_cast<adc_type>(rng() % c.rows);
+      if (round % 3 == 2 && !samples.empty())  // a sample that may have no row
+        samples[rng() % samples.size()] = static_cast<adc_type>(c.rows + rng() % 40);
+      std::size_t const needed =
+          codeByPut(wire, samples, c.diffs, DataVec(samples.size() + 2)).bits / 64 + 1;
+      for (std::size_t words : {std::size_t{1}, std::size_t{2}, needed - 1, needed, needed + 3}) {
+        if (words == 0) continue;
+        DataVec const junk(words, 0x5A5A5A5A5A5A5A5AULL);
+        Coded const fast = codeByEncoder(enc, samples, junk);
+        Coded const ref = codeByPut(wire, samples, c.diffs, junk);
+        std::string const where = std::to_string(c.rows) + " rows, round " +
+                                  std::to_string(round) + ", " + std::to_string(words) + " words";
+        ASSERT_EQ(fast.error, ref.error) << where;
+        ASSERT_EQ(fast.bits, ref.bits) << where;
+        ASSERT_EQ(fast.buffer, ref.buffer) << where;
+      }
+    }
+  }
 }
 
 }  // namespace
