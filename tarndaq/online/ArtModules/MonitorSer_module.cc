@@ -47,6 +47,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -89,8 +90,8 @@ class MonitorSer : public art::EDAnalyzer {
  public:
   // Reads the keys above; throws cet::exception "Configuration" for a
   // prescale below 1, a "range" of other than two values or with its lower
-  // edge not below its upper one, or "start_us" and "stop_us" that are not a finite window in
-  // order.
+  // edge not below its upper one, or a window whose ends are not finite or
+  // whose "stop_us" is before its "start_us".
   explicit MonitorSer(fhicl::ParameterSet const& ps);
 
   // Rebuilds the canvases and histograms, so that the spectra cover one run.
@@ -109,16 +110,23 @@ class MonitorSer : public art::EDAnalyzer {
 
   bool monitored(int channel) const { return single_channel_ < 0 || channel == single_channel_; }
   bool allChannels() const { return single_channel_ < 0; }
+  // Makes the channel's pad current (all-channel mode only).
   void selectPad(int channel) const;
+  // Makes the canvases of the mode, and the occupancy in all-channel mode.
   void makeCanvases();
+  // Makes and draws the channel's spectrum; the canvases must exist.
   void makeHistogram(int channel);
+  // The window of a board with this configuration record; may lie anywhere.
   Window window(V172xFragment::metadata const& md) const;
   // Fills the charges of one fragment's monitored channels; true when a
   // histogram's entry count reached a multiple of the prescale.
   bool fillCharges(artdaq::Fragment const& frag);
   // Whether [start - L, stop + L) lies inside n samples; logs once per run when not.
   bool windowFits(Window const& w, std::size_t n, int board, int ch);
+  // Marks the spectra (and the occupancy) changed and updates the canvases.
   void refresh();
+  // Prints the fit table, fitting every monitored spectrum, and writes each
+  // spectrum into file first when it is not null.
   void printFits(TFile* file);
 
   std::string board_type_;
@@ -344,7 +352,12 @@ void MonitorSer::printFits(TFile* file) {
   std::cout << "ch chi2 lambda N sb mspe sspe tau Pexp" << std::endl;
   for (int i = 0; i < kChannels; ++i) {
     if (!monitored(i)) continue;
-    if (allChannels()) selectPad(i);
+    // The fit draws on the current pad: make it this channel's, whatever
+    // canvas other modules made since.
+    if (allChannels())
+      selectPad(i);
+    else
+      canvas_[0]->cd();
     if (file) hists_[i]->Write();
     float const chi2 = SerModel::fitter(hists_[i].get(), fitfun_.get());
     std::cout << i << ' ' << chi2 << ' ';
