@@ -94,7 +94,7 @@ Encoder::Encoder(SymTable const& syms, bool use_diffs) : syms_(syms), use_diffs_
   beyond_rows_ = static_cast<adc_type>(~(below - 1));
 }
 
-template <bool Diffs>
+template <bool Diffs, bool Checked>
 adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, DataVec& out,
                                    Accum& acc, adc_type& prev) const {
   std::size_t const bytes = out.size() * sizeof(reg_type);
@@ -110,27 +110,33 @@ adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, Dat
   reg_type bits = 0;  // the stream from byte next on
   unsigned held = 0;  // stream bits in bits
   adc_type const* p = beg;
+  // Codes the pair at p and moves p on, unless a sample may have no row.
+  auto putPair = [&]() {
+    adc_type const s0 = Diffs ? static_cast<adc_type>(p[0] - last_sample) : p[0];
+    adc_type const s1 = Diffs ? static_cast<adc_type>(p[1] - p[0]) : p[1];
+    if (Checked && ((s0 | s1) & beyond) != 0) return false;
+    unsigned const n0 = lengths[s0];
+    // The two codes as one, put in with one shift.
+    reg_type const pair = codes[s0] | (reg_type{codes[s1]} << n0);
+    bits |= pair << held;
+    held += n0 + lengths[s1];
+    std::memcpy(next, &bits, sizeof bits);
+    next += held / 8;
+    bits >>= held & ~7u;
+    held %= 8;
+    last_sample = p[1];
+    p += 2;
+    return true;
+  };
   for (;;) {
     // Pairs that fit for sure: each moves next on by at most 7 bytes.
     std::size_t const pairs =
         next > last ? 0 : std::min<std::size_t>((end - p) / 2, (last - next) / 7 + 1);
     if (pairs == 0) break;
     adc_type const* const stop = p + 2 * pairs;
-    for (; p != stop; p += 2) {
-      adc_type const s0 = Diffs ? static_cast<adc_type>(p[0] - last_sample) : p[0];
-      adc_type const s1 = Diffs ? static_cast<adc_type>(p[1] - p[0]) : p[1];
-      if ((s0 | s1) & beyond) break;  // perhaps without row: for the accumulator
-      unsigned const n0 = lengths[s0];
-      // The two codes as one, put in with one shift.
-      reg_type const pair = codes[s0] | (reg_type{codes[s1]} << n0);
-      bits |= pair << held;
-      held += n0 + lengths[s1];
-      std::memcpy(next, &bits, sizeof bits);
-      next += held / 8;
-      bits >>= held & ~7u;
-      held %= 8;
-      last_sample = p[1];
+    while (stop - p >= 4 && putPair() && putPair()) {
     }
+    if (stop - p == 2) putPair();
     if (p != stop) break;
   }
   prev = last_sample;
@@ -141,8 +147,11 @@ adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, Dat
 reg_type Encoder::operator()(adc_type const* beg, adc_type const* end, DataVec& out) const {
   Accum acc(out, syms_);
   adc_type prev = 0;
-  adc_type const* p =
-      use_diffs_ ? packPairs<true>(beg, end, out, acc, prev) : packPairs<false>(beg, end, out, acc, prev);
+  bool const checked = beyond_rows_ != 0;
+  adc_type const* p = use_diffs_ ? checked ? packPairs<true, true>(beg, end, out, acc, prev)
+                                           : packPairs<true, false>(beg, end, out, acc, prev)
+                      : checked  ? packPairs<false, true>(beg, end, out, acc, prev)
+                                 : packPairs<false, false>(beg, end, out, acc, prev);
   // With differences the first sample is coded against 0, that is as itself.
   for (; p != end; ++p) {
     acc.put(use_diffs_ ? static_cast<adc_type>(*p - prev) : *p);

@@ -41,10 +41,11 @@ class Encoder {
 
  private:
   // Codes samples from beg on two at a time into out, from bit 0, while both
-  // have rows and the buffer has room to spare, and hands the bits written
-  // to acc; prev becomes the last sample coded. Returns the first sample not
-  // coded, which the caller codes through acc.
-  template <bool Diffs>
+  // have rows (Checked: the table has fewer than 65536 rows, so that some
+  // samples may have none) and the buffer has room to spare, and hands the
+  // bits written to acc; prev becomes the last sample coded. Returns the
+  // first sample not coded, which the caller codes through acc.
+  template <bool Diffs, bool Checked>
   adc_type const* packPairs(adc_type const* beg, adc_type const* end, DataVec& out, Accum& acc,
                             adc_type& prev) const;
 
