@@ -418,13 +418,13 @@ void printDecoding(std::vector<Row> const& rows, std::vector<std::string> const&
 }
 
 void printMemory(std::vector<Memory> const& mem) {
-  std::printf("\ndecoding tables per decoder (lookup table; tree at its reserved capacity):\n");
-  std::printf("%-13s %-15s %6s %8s %11s %9s\n", "data set", "coder", "rows", "longest",
-              "lookup KiB", "tree KiB");
+  std::printf("\ndecoding tables per decoder (lookup table and decoding tree):\n");
+  std::printf("%-13s %-15s %6s %8s %11s %9s %10s\n", "data set", "coder", "rows", "longest",
+              "lookup KiB", "tree KiB", "total KiB");
   for (auto const& m : mem)
-    std::printf("%-13s %-15s %6zu %8llu %11.1f %9.1f\n", m.set.c_str(), m.method.c_str(), m.rows,
-                static_cast<unsigned long long>(m.longest), m.lookup_bytes / 1024.0,
-                m.tree_bytes / 1024.0);
+    std::printf("%-13s %-15s %6zu %8llu %11.1f %9.1f %10.1f\n", m.set.c_str(), m.method.c_str(),
+                m.rows, static_cast<unsigned long long>(m.longest), m.lookup_bytes / 1024.0,
+                m.tree_bytes / 1024.0, (m.lookup_bytes + m.tree_bytes) / 1024.0);
 }
 
 // One target line; returns met.
@@ -437,8 +437,9 @@ bool target(char const* what, std::string const& set, double value, double goal,
 
 // The decoding targets: table decoding at least as fast as zstd -1
 // decompression on photomultiplier waveforms and 6 times the bit-by-bit walk,
-// decodePod 5 times its bit-by-bit version, lookup tables under 1 MiB; and the
-// encoder within a third of zstd -1's compression time.
+// decodePod 5 times its bit-by-bit version, decoding tables (lookup table and
+// tree) under 1 MiB; and the encoder within a third of zstd -1's compression
+// time.
 bool printDecodingTargets(std::vector<Row> const& rows, std::vector<Memory> const& mem,
                           std::vector<std::string> const& sets) {
   bool all = true;
@@ -461,8 +462,8 @@ bool printDecodingTargets(std::vector<Row> const& rows, std::vector<Memory> cons
                   p.bitwise_seconds / p.dec_seconds, 5.0, true);
   }
   for (auto const& m : mem)
-    all &= target((m.method + ": lookup table KiB").c_str(), m.set, m.lookup_bytes / 1024.0,
-                  1024.0, false);
+    all &= target((m.method + ": decoding tables KiB").c_str(), m.set,
+                  (m.lookup_bytes + m.tree_bytes) / 1024.0, 1024.0, false);
   std::printf("all decoding targets %s\n", all ? "met" : "NOT met");
   return all;
 }

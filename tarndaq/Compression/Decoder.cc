@@ -21,6 +21,9 @@ namespace {
       << "has room for (" << written << " samples written, next code ends at bit " << bit << ")";
 }
 
+// An entry of the tree as it is shown: an empty slot as neg_one.
+reg_type shown(uint32_t entry) { return entry == ~uint32_t{0} ? neg_one : entry; }
+
 }  // namespace
 
 Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
@@ -38,7 +41,7 @@ Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
   // included; other codes may need more and grow the tree as they go, and
   // the tree is cut to its size once built.
   table_.reserve(n + 2 * std::max<std::size_t>(n, 2) - 2);
-  for (auto const& row : syms_) table_.push_back(row.sym_);
+  for (auto const& row : syms_) table_.push_back(static_cast<entry_type>(row.sym_));
   last_ = n;
   head_ = addNode();
   buildTable();
@@ -47,8 +50,12 @@ Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
 }
 
 std::size_t Decoder::addNode() {
-  table_.push_back(neg_one);
-  table_.push_back(neg_one);
+  if (last_ + 2 >= empty_slot)
+    throw cet::exception("DecoderTable")
+        << "The decoding tree of a table of " << syms_.size()
+        << " rows needs more entries than 32-bit indices reach";
+  table_.push_back(empty_slot);
+  table_.push_back(empty_slot);
   std::size_t const node = last_;
   last_ += 2;
   return node;
@@ -64,7 +71,7 @@ void Decoder::addCode(std::size_t i) {
   std::size_t node = head_;
   for (reg_type b = 0; b + 1 < n; ++b, code >>= 1) {
     std::size_t const slot = node + (code & 1);
-    if (table_[slot] == neg_one) {
+    if (table_[slot] == empty_slot) {
       std::size_t const next = addNode();
       table_[slot] = next;
     } else if (table_[slot] < head_) {
@@ -73,8 +80,8 @@ void Decoder::addCode(std::size_t i) {
     node = table_[slot];
   }
   std::size_t const slot = node + (code & 1);
-  if (table_[slot] != neg_one) {
-    std::cerr << "table[" << node << "]=" << table_[node] << " last=" << last_ << "\n";
+  if (table_[slot] != empty_slot) {
+    std::cerr << "table[" << node << "]=" << shown(table_[node]) << " last=" << last_ << "\n";
     throw "bad run!";
   }
   table_[slot] = i;
@@ -187,15 +194,15 @@ reg_type Decoder::lookupEntry(reg_type bits) const {
   std::size_t node = head_;
   for (unsigned b = 0; b < lookup_bits && count < lanes; ++b) {
     node = table_[node + ((bits >> b) & 1)];
-    if (node == neg_one) break;
+    if (node == empty_slot) break;
     if (node >= head_) continue;
-    syms |= (table_[node] & 0xFFFF) << (16 * count);
+    syms |= (reg_type{table_[node]} & 0xFFFF) << (16 * count);
     used = b + 1;
     node = head_;
     ++count;
   }
   if (count == 0)
-    return node == neg_one ? stop_flag | empty_flag : stop_flag | (reg_type{node} << lanes_shift);
+    return node == empty_slot ? stop_flag | empty_flag : stop_flag | (reg_type{node} << lanes_shift);
   return (syms << lanes_shift) | (reg_type{count} << count_shift) | used;
 }
 
@@ -286,7 +293,7 @@ void Decoder::decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_ty
 
 void Decoder::walkCode(std::size_t node, Stream const& s, Cursor& c, adc_type* out_begin,
                        adc_type const* out_end, bool use_diffs) const {
-  reg_type const* const tab = table_.data();
+  entry_type const* const tab = table_.data();
   std::size_t const span = last_ - head_;
   for (reg_type pos = c.pos; pos < s.bit_count; ++pos) {
     node = tab[node + ((s.words[pos / reg_size_bits] >> (pos % reg_size_bits)) & 1)];
@@ -306,10 +313,10 @@ void Decoder::walkCode(std::size_t node, Stream const& s, Cursor& c, adc_type* o
 reg_type Decoder::walk(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
                        adc_type const* out_end, bool use_diffs) const {
   adc_type* const out_begin = out_ptr;
-  reg_type const* const tab = table_.data();
+  entry_type const* const tab = table_.data();
   // Internal nodes are the indices head_ .. last_-1; a single unsigned compare
   // of node - head_ against their span catches both leaves (below head_) and
-  // empty slots (neg_one).
+  // empty slots (empty_slot).
   std::size_t const span = last_ - head_;
   std::size_t node = head_;
   adc_type prev = 0;
@@ -352,7 +359,7 @@ void Decoder::printTable(std::ostream& os) const {
   SymTable rows(syms_);
   reverseCodes(rows);
   for (std::size_t k = head_; k < table_.size(); ++k) {
-    reg_type const v = table_[k];
+    reg_type const v = shown(table_[k]);
     if (v < head_) {
       os << "L" << v << " sym=";
       rows[v].print(os);

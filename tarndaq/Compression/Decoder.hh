@@ -7,10 +7,12 @@
 // bit (walk) gives: the same samples, counts and errors.
 //
 // Layout of table_: entries 0 .. n-1 hold the symbols of syms_ (n rows, sorted
-// by code length, shortest first); from index n on every node takes two
-// entries, followed for a 0 and a 1 stream bit. An entry holds neg_one (no code
-// continues here), the index of the next node (at least n), or a leaf number
+// by code length, shortest first; the low 32 bits of each, of which decoding
+// uses the low 16); from index n on every node takes two entries, followed for
+// a 0 and a 1 stream bit. An entry holds empty_slot (no code continues here,
+// shown as neg_one), the index of the next node (at least n), or a leaf number
 // k < n (the code of row k ends here). The root is the node at n = head_.
+// Entries take 32 bits, so that the tree of a 65536-row table takes 768 KiB.
 //
 // Tables are checked at construction: a row of length 0 or above 63, or a code
 // that runs through the end of a shorter code, is refused with cet::exception
@@ -28,7 +30,9 @@
 #include "tarndaq/Compression/SymTable.hh"
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
+#include <vector>
 
 namespace tarn {
 
@@ -74,10 +78,13 @@ class Decoder {
 
   // Bytes held by the decoding tree (table_, at its capacity) and by the
   // lookup table.
-  std::size_t treeBytes() const { return table_.capacity() * sizeof(reg_type); }
+  std::size_t treeBytes() const { return table_.capacity() * sizeof(entry_type); }
   std::size_t lookupBytes() const { return lookup_.capacity() * sizeof(reg_type); }
 
  private:
+  using entry_type = uint32_t;
+  static constexpr entry_type empty_slot = ~entry_type{0};
+
   // Where decoding stands: the next stream bit, the next output sample and
   // the last sample (the running sum of differences).
   struct Cursor {
@@ -122,7 +129,7 @@ class Decoder {
                 adc_type const* out_end, bool use_diffs) const;
 
   SymTable syms_;
-  DataVec table_;
+  std::vector<entry_type> table_;
   std::size_t head_;
   std::size_t last_;
   // 2^lookup_bits entries; the layout is described in Decoder.cc.
