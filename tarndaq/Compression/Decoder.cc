@@ -119,17 +119,21 @@ constexpr reg_type stop_flag = reg_type{1} << 8;
 constexpr reg_type empty_flag = reg_type{1} << 9;
 constexpr unsigned count_shift = 6;
 constexpr unsigned lanes_shift = 16;
-// The fast loop takes window_lookups lookups (at most lookup_bits bits each)
-// from each load of the stream, and group_windows loads between two checks of
-// the ends.
+// The fast loop takes its lookups (at most lookup_bits bits each) from loads
+// of the stream of at least window_bits bits. The next load is started before
+// the last lookup of a window, so that it runs beside that lookup rather than
+// after it: a load serves the rest of the last lookup before it (at most
+// lookup_bits bits) and then window_lookups more.
 constexpr unsigned window_bits = 57;  // the fewest stream bits that window() gives
-constexpr unsigned window_lookups = window_bits / Decoder::lookup_bits;
+constexpr unsigned window_lookups = window_bits / Decoder::lookup_bits - 1;
+static_assert(window_lookups >= 2, "a window must serve two lookups");
+// group_windows windows between two checks of the stream's and the output's
+// ends.
 constexpr unsigned group_windows = 2;
 constexpr unsigned group_lookups = group_windows * window_lookups;
 // The stream bits a group may look at: its last load starts at most
-// (group_lookups - window_lookups) * lookup_bits on and covers 64 bits.
-constexpr reg_type group_reach =
-    (group_lookups - window_lookups) * Decoder::lookup_bits + reg_size_bits;
+// (group_lookups - 1) * lookup_bits bits on and covers 64 bits.
+constexpr reg_type group_reach = (group_lookups - 1) * Decoder::lookup_bits + reg_size_bits;
 // A group writes at most group_lookups * lanes samples and stores four lanes
 // at a time; the samples it may touch are saved first and the ones past its
 // last sample put back, so that no sample beyond those decoded changes.
@@ -238,9 +242,11 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
     std::memcpy(saved, out, sizeof saved);
     adc_type* const base = out;
     reg_type stop = 0;
-    for (unsigned i = 0; i < group_windows && stop == 0; ++i) {
-      reg_type bits = window(s.words, pos);
-      for (unsigned j = 0; j < window_lookups; ++j) {
+    reg_type bits = window(s.words, pos);
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < group_windows; ++i) {
+#pragma GCC unroll 8
+      for (unsigned j = 0; j + 1 < window_lookups; ++j) {
         reg_type const e = lut[bits & lookup_mask];
         if (e & stop_flag) {
           stop = e;
@@ -250,6 +256,16 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
         bits >>= entryBits(e);
         pos += entryBits(e);
       }
+      if (stop != 0) break;
+      reg_type const next = window(s.words, pos);
+      reg_type const e = lut[bits & lookup_mask];
+      if (e & stop_flag) {
+        stop = e;
+        break;
+      }
+      putSymbols<Diffs>(e, out, prev);
+      bits = next >> entryBits(e);
+      pos += entryBits(e);
     }
     std::memcpy(out, saved + (out - base), 4 * sizeof(adc_type));
     if (stop == 0) continue;
