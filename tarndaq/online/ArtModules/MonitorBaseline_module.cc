@@ -155,7 +155,8 @@ void MonitorBaseline::fillFragment(artdaq::Fragment const& f) {
     int const lg = overlay.board_id() * 8 + ch;
     // Integer sums are exact for any record a board can hold.
     uint64_t sum = 0, sum2 = 0;
-    for (adc_type const* adc = overlay.chDataBegin(ch); adc != overlay.chDataEnd(ch); ++adc) {
+    adc_type const* const end = overlay.chDataBegin(ch) + n;
+    for (adc_type const* adc = overlay.chDataBegin(ch); adc != end; ++adc) {
       sum += *adc;
       sum2 += static_cast<uint64_t>(*adc) * *adc;
     }
