@@ -542,31 +542,82 @@ TEST(MonitorSer, FitOfSimulatedLaserEventsRecoversTheGainAndMeanPhotoelectrons) 
 
 // ---------------------------------------------------------------- canvases
 
-// Starts build/bin/art on the job in dir with the live display on a free
-// port and waits for its address; returns the pid and the port (0 when the
-// display did not come up).
-std::pair<pid_t, int> startWithDisplay(ScratchDir const& dir, std::string const& jobFile) {
-  std::string const program = std::string(TARN_BIN_DIR) + "/art";
-  pid_t const pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    unsetenv("TARNDAQ_PLUGIN_PATH");
-    unsetenv("TARNDAQ_BATCH");
-    setenv("TARNDAQ_DISPLAY_PORT", "0", 1);
-    if (!freopen(".art.stdout", "w", stdout) || !freopen(".art.stderr", "w", stderr)) _exit(126);
-    execl(program.c_str(), program.c_str(), "-c", jobFile.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// A job run with the live display on a free port and held open at its end
+// (RootApplication with dont_quit), whose canvases are read back over HTTP.
+class DisplayJob {
+ public:
+  // Starts build/bin/art on the job text in dir and waits for the display's
+  // address and for the end of the run (the fit table's header).
+  DisplayJob(ScratchDir const& dir, std::string const& job) : dir_(dir) {
+    std::string const program = std::string(TARN_BIN_DIR) + "/art";
+    std::string const jobFile = dir.write("job.fcl", job);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      unsetenv("TARNDAQ_PLUGIN_PATH");
+      unsetenv("TARNDAQ_BATCH");
+      setenv("TARNDAQ_DISPLAY_PORT", "0", 1);
+      if (!freopen(".art.stdout", "w", stdout) || !freopen(".art.stderr", "w", stderr)) _exit(126);
+      execl(program.c_str(), program.c_str(), "-c", jobFile.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::smatch m;
+    std::string out;
+    std::regex const address("display: http://127.0.0.1:([0-9]+)/");
+    for (int i = 0; i < 600 && (m.empty() || out.find("Pexp") == std::string::npos); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      out = arttest::readFile(dir.file(".art.stdout"));
+      std::regex_search(out, m, address);
+    }
+    if (!m.empty() && out.find("Pexp") != std::string::npos)
+      client_ = std::make_unique<httplib::Client>("127.0.0.1", std::stoi(m[1]));
   }
-  std::smatch m;
-  std::string out;
-  for (int i = 0;
-       i < 600 && !std::regex_search(out, m, std::regex("display: http://127.0.0.1:([0-9]+)/"));
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    out = arttest::readFile(dir.file(".art.stdout"));
+  DisplayJob(DisplayJob const&) = delete;
+  DisplayJob& operator=(DisplayJob const&) = delete;
+  ~DisplayJob() { finish(); }
+
+  // Whether the display came up and the run ended.
+  bool ready() const { return client_ != nullptr; }
+  // The canvas list of the display (version, canvases: id, name, version).
+  nlohmann::json list() { return get("/api/canvases"); }
+  // The canvas named `name` in ROOT's JSON form, or null.
+  nlohmann::json canvas(std::string const& name) {
+    auto const all = list();
+    for (auto const& entry : all["canvases"])
+      if (entry["name"] == name)
+        return get("/api/canvas/" + std::to_string(entry["id"].get<int>()));
+    return nullptr;
   }
-  return {pid, m.empty() ? 0 : std::stoi(m[1])};
-}
+  // Quits the display and returns the job's exit status (-1 when it had to be killed).
+  int finish() {
+    if (pid_ <= 0) return status_;
+    if (client_) client_->Post("/api/quit", "{}", "application/json");
+    int status = 0;
+    for (int i = 0; i < 600 && waitpid(pid_, &status, WNOHANG) != pid_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL), waitpid(pid_, &status, 0);
+      status_ = -1;
+    } else {
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    pid_ = -1;
+    return status_;
+  }
+  std::string err() const { return arttest::readFile(dir_.file(".art.stderr")); }
+
+ private:
+  nlohmann::json get(std::string const& path) {
+    if (!client_) return nullptr;
+    auto res = client_->Get(path);
+    return res && res->status == 200 ? nlohmann::json::parse(res->body) : nlohmann::json();
+  }
+
+  ScratchDir const& dir_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::unique_ptr<httplib::Client> client_;
+};
 
 // The names of the objects drawn on a pad (sub-pads not included).
 std::vector<std::string> drawn(nlohmann::json const& pad) {
@@ -574,6 +625,15 @@ std::vector<std::string> drawn(nlohmann::json const& pad) {
   for (auto const& o : pad["fPrimitives"]["arr"])
     if (o["_typename"] != "TPad") names.push_back(o.value("fName", ""));
   return names;
+}
+
+// A display job over `n` events of a laser trigger with channel 7 and a flat
+// channel 7 on board 0.
+std::string flatDisplayJob(int n, std::string const& settings) {
+  return serJob(events(n),
+                {producer("daq", {product("V1495", {trigger(2, {7})}),
+                                  product("V1720", {digitizer(0, 7, {}, 100, 250)})})},
+                "start_us: 0.02 stop_us: 0.06 " + settings, true);
 }
 
 TEST(MonitorSer, DrawsTheSpectraColumnByColumnOnLogarithmicPadsAndTheOccupancy) {
@@ -591,32 +651,12 @@ TEST(MonitorSer, DrawsTheSpectraColumnByColumnOnLogarithmicPadsAndTheOccupancy) 
   };
   for (auto const& c : cases) {
     ScratchDir dir;
-    std::string const job =
-        serJob(events(3),
-               {producer("daq", {product("V1495", {trigger(2, {7})}),
-                                 product("V1720", {digitizer(0, 7, {}, 100, 250)})})},
-               std::string("start_us: 0.02 stop_us: 0.06 ") + c.settings, true);
-    auto const [pid, port] = startWithDisplay(dir, dir.write("job.fcl", job));
-    httplib::Client client("127.0.0.1", port);
-    std::map<std::string, int> ids;
-    for (int i = 0; port != 0 && i < 200 && ids.size() < c.canvases.size(); ++i) {
-      // The canvases are all published once the run has ended.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (arttest::readFile(dir.file(".art.stdout")).find("Pexp") == std::string::npos) continue;
-      ids.clear();
-      auto res = client.Get("/api/canvases");
-      if (!res) continue;
-      auto const list = nlohmann::json::parse(res->body);
-      for (auto const& entry : list["canvases"])
-        ids[entry["name"].get<std::string>()] = entry["id"].get<int>();
-    }
-    EXPECT_EQ(ids.size(), c.canvases.size()) << c.settings << "\n"
-                                             << arttest::readFile(dir.file(".art.stderr"));
+    DisplayJob job(dir, flatDisplayJob(3, c.settings));
+    ASSERT_TRUE(job.ready()) << c.settings << "\n" << job.err();
+    EXPECT_EQ(job.list()["canvases"].size(), c.canvases.size()) << c.settings;
     for (auto const& [name, pads] : c.canvases) {
-      if (ids.count(name) == 0) continue;
-      auto res = client.Get("/api/canvas/" + std::to_string(ids[name]));
-      ASSERT_TRUE(res) << name;
-      auto const canvas = nlohmann::json::parse(res->body);
+      auto const canvas = job.canvas(name);
+      ASSERT_TRUE(canvas.is_object()) << c.settings << " " << name;
       std::map<int, nlohmann::json> sub;
       for (auto const& o : canvas["fPrimitives"]["arr"])
         if (o["_typename"] == "TPad") sub[o["fNumber"].get<int>()] = o;
@@ -632,12 +672,32 @@ TEST(MonitorSer, DrawsTheSpectraColumnByColumnOnLogarithmicPadsAndTheOccupancy) 
         EXPECT_NE(std::find(names.begin(), names.end(), hist), names.end()) << name << " pad " << n;
       }
     }
-    if (port != 0) client.Post("/api/quit", "{}", "application/json");
-    int status = 0;
-    for (int i = 0; i < 600 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid, &status, WNOHANG) == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.settings;
+    EXPECT_EQ(job.finish(), 0) << c.settings << "\n" << job.err();
+  }
+}
+
+TEST(MonitorSer, RefreshesTheDisplayWhenTheEntriesReachAMultipleOfThePrescale) {
+  // Every publication of a canvas advances the display's version. Against a
+  // run that refreshes once, at its last event (prescale = events), the
+  // versions differ by the further refreshes of the spectrum canvases (and
+  // the occupancy canvas, refreshed with them).
+  int const events = 12;
+  auto version = [&](std::string const& settings) {
+    ScratchDir dir;
+    DisplayJob job(dir, flatDisplayJob(events, settings));
+    EXPECT_TRUE(job.ready()) << settings << "\n" << job.err();
+    int const v = job.list().value("version", -1000);
+    EXPECT_EQ(job.finish(), 0) << settings << "\n" << job.err();
+    return v;
+  };
+  for (char const* mode : {"single_channel: 7 ", ""}) {
+    int const once = version(std::string(mode) + "prescale: " + std::to_string(events));
+    int const canvases = *mode ? 1 : 3;
+    for (int prescale : {1, 3, 4, 5}) {
+      EXPECT_EQ(version(std::string(mode) + "prescale: " + std::to_string(prescale)) - once,
+                canvases * (events / prescale - 1))
+          << mode << "prescale " << prescale;
+    }
   }
 }
 
