@@ -206,7 +206,8 @@ reg_type Decoder::lookupEntry(reg_type bits) const {
     ++count;
   }
   if (count == 0)
-    return node == empty_slot ? stop_flag | empty_flag : stop_flag | (reg_type{node} << lanes_shift);
+    return node == empty_slot ? stop_flag | empty_flag
+                              : stop_flag | (reg_type{node} << lanes_shift);
   return (syms << lanes_shift) | (reg_type{count} << count_shift) | used;
 }
 

@@ -18,7 +18,9 @@
 // that runs through the end of a shorter code, is refused with cet::exception
 // "DecoderTable" naming the row; a code whose final slot is already taken (two
 // equal codes) is refused by throwing the plain string "bad run!" after a
-// diagnostic line on the standard error stream.
+// diagnostic line on the standard error stream; a tree that would need more
+// entries than 32-bit indices reach (billions of rows) is refused with
+// "DecoderTable".
 // Decoding reads only the ceil(bit_count / 64) words that hold the bits asked
 // for (none for 0 bits) and writes only the samples it returns, never at or
 // past the output end; a stream that leads into an empty slot, or holds more
