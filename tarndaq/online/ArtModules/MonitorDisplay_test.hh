@@ -80,6 +80,11 @@ class Events {
     if (n > events_) events_ = n;
     return *this;
   }
+  // Event `event` belongs to run `run` (default 1); runs change only upwards.
+  Events& inRun(unsigned event, unsigned run) {
+    runs_[event] = run;
+    return *this;
+  }
   unsigned count() const { return events_; }
 
   // The job: the producers, then RootApplication (held open at the end) and
@@ -97,16 +102,26 @@ class Events {
       modules += label + ": { " + body + " }\n";
       labels += ", " + label;
     }
-    std::string text = "process_name: Monitor\nservices: { scheduler: { progressEvery: 1 } }\n"
-                       "source: { module_type: EmptyEvent firstRun: " +
-                       std::to_string(run) + " firstSubRun: 1 numberEvents: " + std::to_string(events_) +
-                       " }\nphysics: {\n producers: {\n" + producers + " }\n analyzers: {\n" + modules + " }\n";
+    std::string source = "{ module_type: EmptyEvent firstRun: " + std::to_string(run) +
+                         " firstSubRun: 1 numberEvents: " + std::to_string(events_) + " }";
+    if (!runs_.empty()) {
+      source = "{ module_type: TarnTestRuns events: [";
+      for (unsigned e = 1; e <= events_; ++e) {
+        auto it = runs_.find(e);
+        source += (e > 1 ? ", \"" : "\"") + std::to_string(it == runs_.end() ? run : it->second) + " 1 " +
+                  std::to_string(e) + "\"";
+      }
+      source += "] }";
+    }
+    std::string text = "process_name: Monitor\nservices: { scheduler: { progressEvery: 1 } }\nsource: " + source +
+                       "\nphysics: {\n producers: {\n" + producers + " }\n analyzers: {\n" + modules + " }\n";
     if (!path.empty()) text += " p1: [" + path + "]\n trigger_paths: [p1]\n";
     return text + " e1: [" + labels + "]\n end_paths: [e1]\n}\n";
   }
 
  private:
   std::map<std::string, std::vector<std::string>> products_;
+  std::map<unsigned, unsigned> runs_;  // event → run, when not all in one run
   unsigned events_ = 0;
 };
 
