@@ -129,7 +129,7 @@ constexpr unsigned window_lookups = window_bits / Decoder::lookup_bits - 1;
 static_assert(window_lookups >= 2, "a window must serve two lookups");
 // group_windows windows between two checks of the stream's and the output's
 // ends.
-constexpr unsigned group_windows = 2;
+constexpr unsigned group_windows = 4;
 constexpr unsigned group_lookups = group_windows * window_lookups;
 // The stream bits a group may look at: its last load starts at most
 // (group_lookups - 1) * lookup_bits bits on and covers 64 bits.
