@@ -47,13 +47,17 @@ max_len() {
 run_one() {
   local t=$1 corpus=$runs/corpus/$1 log=$runs/$1.log
   mkdir -p "$corpus"
+  local extra=()
+  for d in "$here/tests/fuzz/$t/seeds" "$here/tests/fuzz/$t/regressions"; do
+    [ -d "$d" ] && extra+=("$d")
+  done
   local before
   before=$(ls "$runs/crashes" | grep -c "^$t-" || true)
   # -close_fd_mask=3: the readers write notes and log lines on the standard
   # streams, which would slow the runs down; libFuzzer and the sanitizers
   # still report on their own copy of standard error. Replaying a saved
   # input with the target shows the target's own message.
-  nice -n 10 "$build/fuzz/${t}_fuzz" "$corpus" "$runs/seeds/$t" "$here/tests/fuzz/$t/regressions" \
+  nice -n 10 "$build/fuzz/${t}_fuzz" "$corpus" "$runs/seeds/$t" "${extra[@]}" \
     -max_total_time="$seconds" -max_len="$(max_len "$t")" -print_final_stats=1 \
     -close_fd_mask=3 -rss_limit_mb=2048 -timeout=20 \
     -artifact_prefix="$runs/crashes/$t-" >"$log" 2>&1 || true
