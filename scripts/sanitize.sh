@@ -38,6 +38,18 @@ if [ -n "$found" ]; then
   done
   status=1
 fi
-echo "sanitizer run: build $((build_end - build_start)) s, tests $((test_end - build_end)) s," \
-  "$(echo "$found" | grep -c . || true) reports"
+# UndefinedBehaviorSanitizer beside AddressSanitizer (gcc's two runtimes)
+# ignores log_path and writes to standard error: look for its reports in the
+# output of every test, passing ones included.
+log="$BUILD_DIR/Testing/Temporary/LastTest.log"
+ub=$(grep -c -E 'runtime error: |ERROR: (Address|Leak)Sanitizer' "$log" || true)
+if [ "$ub" != 0 ]; then
+  echo "sanitizer reports in the tests' output ($log):"
+  grep -n -E -A3 'runtime error: |ERROR: (Address|Leak)Sanitizer' "$log"
+  status=1
+fi
+tests=$(grep -c -E '^[0-9]+/[0-9]+ Testing: ' "$log" || true)
+echo "sanitizer run: $tests tests, build $((build_end - build_start)) s," \
+  "tests $((test_end - build_end)) s, $(echo "$found" | grep -c . || true) report files," \
+  "$ub reports in the test output"
 exit $status
