@@ -18,7 +18,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C "$BUILD_DIR" -j "${JOBS:-2}"
 build_end=$(date +%s)
 
-reports="$root/$BUILD_DIR/sanitizer-reports"
+reports="$(cd "$BUILD_DIR" && pwd)/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:check_initialization_order=1:log_path=$reports/asan"
