@@ -7,6 +7,7 @@
 #include "cetlib/exception.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,10 +21,18 @@ namespace {
 
 // Removes what a previous file at path left, journal included: a journal
 // left beside a new file would be taken for the new file's own and rolled
-// back into it.
+// back into it. Only regular files and symbolic links are removed: an output
+// name that points at a device, a pipe or a socket (say /dev/null) is refused
+// rather than deleted.
 void removeOld(std::string const& path) {
   for (char const* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::string const p = path + suffix;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+        !S_ISDIR(st.st_mode))
+      throw cet::exception("FileOpenError")
+          << "data file '" << path << "' cannot be created: '" << p
+          << "' exists and is not a regular file";
     if (::unlink(p.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
       throw cet::exception("FileOpenError")
           << "data file '" << path << "' cannot be created: the existing '" << p

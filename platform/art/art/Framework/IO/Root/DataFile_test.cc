@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,6 +380,22 @@ TEST(DataFile, UncreatableFileIsAnErrorNamingIt) {
     EXPECT_EQ(e.category(), "FileOpenError");
     EXPECT_NE(e.explain_self().find(path), std::string::npos) << e.what();
   }
+}
+
+// An output name that is a device or a pipe (say /dev/null) is refused, not
+// deleted and replaced by a data file.
+TEST(DataFile, WriterRefusesToReplaceWhatIsNotAFile) {
+  Scratch dir;
+  std::string const path = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  try {
+    DataFileWriter w(path);
+    ADD_FAILURE() << "created";
+  } catch (cet::exception const& e) {
+    EXPECT_EQ(e.category(), "FileOpenError");
+    EXPECT_NE(e.explain_self().find("is not a regular file"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 TEST(DataFile, Crc32MatchesTheStandardValues) {
