@@ -27,6 +27,7 @@
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
+#include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 
 #include "TCanvas.h"
 #include "TH2F.h"
@@ -44,15 +45,6 @@ namespace tarn {
 namespace {
 
 using Fragments = std::vector<artdaq::Fragment>;
-
-// The digitizer fragments of the event: ("daq", board), else the decompressed
-// ("unhuff" + board, board); null when neither is there.
-Fragments const* digitizerFragments(art::Event const& e, std::string const& board) {
-  art::Handle<Fragments> h;
-  if (e.getByLabel("daq", board, h)) return h.product();
-  if (e.getByLabel("unhuff" + board, board, h)) return h.product();
-  return nullptr;
-}
 
 }  // namespace
 

@@ -34,6 +34,7 @@
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
+#include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 #include "tarndaq/online/ArtModules/SerModel.hh"
 
 #include "TCanvas.h"
@@ -247,10 +248,8 @@ void MonitorSer::analyze(art::Event const& e) {
     occupancy_->Fill(41);
   }
 
-  art::Handle<Fragments> digitizers;
-  if (!e.getByLabel("daq", board_type_, digitizers) &&
-      !e.getByLabel("unhuff" + board_type_, board_type_, digitizers))
-    return;
+  Fragments const* digitizers = digitizerFragments(e, board_type_);
+  if (digitizers == nullptr) return;
   bool update = false;
   for (auto const& frag : *digitizers) {
     if (!frag.hasMetadata()) continue;

@@ -30,6 +30,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
+#include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 
 #include "TCanvas.h"
 #include "TH1F.h"
@@ -46,15 +47,6 @@ namespace tarn {
 namespace {
 
 using Fragments = std::vector<artdaq::Fragment>;
-
-// The digitizer fragments of the event: ("daq", board), else the decompressed
-// ("unhuff" + board, board); null when neither is there.
-Fragments const* digitizerFragments(art::Event const& e, std::string const& board) {
-  art::Handle<Fragments> h;
-  if (e.getByLabel("daq", board, h)) return h.product();
-  if (e.getByLabel("unhuff" + board, board, h)) return h.product();
-  return nullptr;
-}
 
 // The largest bin count accepted for the spectrum.
 constexpr float kMaxBins = 10000000;

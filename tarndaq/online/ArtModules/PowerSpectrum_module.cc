@@ -28,6 +28,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
+#include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 #include "tarndaq/online/ArtModules/FftwSize.hh"
 
 #include "TAxis.h"
@@ -199,10 +200,8 @@ bool PowerSpectrum::setUp(V172xFragment const& board, V172xFragment::metadata co
 }
 
 void PowerSpectrum::analyze(art::Event const& e) {
-  art::Handle<Fragments> digitizers;
-  if (!e.getByLabel("daq", board_type_, digitizers) &&
-      !e.getByLabel("unhuff" + board_type_, board_type_, digitizers))
-    return;
+  Fragments const* digitizers = digitizerFragments(e, board_type_);
+  if (digitizers == nullptr) return;
   for (auto const& frag : *digitizers) {
     // Every fragment carries the event's sequence ID: one that is not a
     // multiple of the prescale drops the whole event.

@@ -35,6 +35,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
+#include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 #include "tarndaq/online/ArtModules/WFViewerLayout.hh"
 #include "tarndaq/online/ArtServices/DBInterface.hh"
 
@@ -202,10 +203,8 @@ void WFViewer::updateTimeAxis(artdaq::Fragment const& f, std::size_t n) {
 }
 
 void WFViewer::analyze(art::Event const& e) {
-  art::Handle<Fragments> h;
-  if (!e.getByLabel("daq", board_type_, h) || !h.isValid()) {
-    if (!e.getByLabel("unhuff" + board_type_, board_type_, h) || !h.isValid()) return;
-  }
+  Fragments const* h = digitizerFragments(e, board_type_);
+  if (h == nullptr) return;
   std::vector<double> y_sum[2];
   std::size_t eventSamples = 0;
   for (artdaq::Fragment const& f : *h) {
