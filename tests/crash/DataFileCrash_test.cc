@@ -37,6 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using datafiletest::ArtJob;
+using datafiletest::committedEvents;
+using datafiletest::integrityCheck;
 using datafiletest::JobResult;
 using datafiletest::Scratch;
 
@@ -112,38 +114,6 @@ std::uint32_t checkEveryEvent(std::string const& path, Replay& replay) {
   }
   EXPECT_EQ(r.eventCount(), events);
   return events;
-}
-
-// Events committed to the file so far (read without disturbing the writer
-// beyond a shared lock), or 0 while there is none.
-std::int64_t committedEvents(std::string const& path) {
-  sqlite3* db = nullptr;
-  std::int64_t n = 0;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 2000);
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Events", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      n = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return n;
-}
-
-// SQLite's own check of the whole file: "ok" or the first problem found.
-std::string integrityCheck(std::string const& path) {
-  sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      result = reinterpret_cast<char const*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return result;
 }
 
 class CrashSafety : public ::testing::Test {

@@ -20,6 +20,8 @@
 namespace {
 
 using datafiletest::ArtJob;
+using datafiletest::committedEvents;
+using datafiletest::integrityCheck;
 using datafiletest::runArt;
 using datafiletest::Scratch;
 
@@ -212,37 +214,6 @@ TEST(RootJobs, FullDiskEndsTheJobAndKeepsCommittedEvents) {
   std::size_t const events = checkEveryEvent(dir.file("full.db"), words);
   EXPECT_GE(events, 1u);
   EXPECT_LT(events, 20u);
-}
-
-// Events committed to the file so far, or 0 while it cannot be read.
-std::int64_t committedEvents(std::string const& path) {
-  sqlite3* db = nullptr;
-  std::int64_t n = 0;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 1000);
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Events", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      n = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return n;
-}
-
-// SQLite's own check of the whole file: "ok" or the problems found.
-std::string integrityCheck(std::string const& path) {
-  sqlite3* db = nullptr;
-  std::string result = "cannot open";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      result = reinterpret_cast<char const*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-  }
-  sqlite3_close(db);
-  return result;
 }
 
 TEST(RootJobs, KilledJobLeavesEveryCommittedEventReadable) {

@@ -5,11 +5,13 @@
 #ifndef art_Framework_IO_Root_test_DataFileJob_test_hh
 #define art_Framework_IO_Root_test_DataFileJob_test_hh
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,38 @@ class ArtJob {
 inline JobResult runArt(Scratch const& dir, std::vector<std::string> const& args,
                         rlim_t fileSizeLimit = 0) {
   return ArtJob(dir, args, fileSizeLimit).wait();
+}
+
+// Events committed to the data file at path so far (read without disturbing
+// a writer beyond a shared lock), or 0 while it cannot be read.
+inline std::int64_t committedEvents(std::string const& path) {
+  sqlite3* db = nullptr;
+  std::int64_t n = 0;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Events", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// SQLite's own check of the whole file: "ok" or the first problem found.
+inline std::string integrityCheck(std::string const& path) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      result = reinterpret_cast<char const*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return result;
 }
 
 }  // namespace datafiletest
