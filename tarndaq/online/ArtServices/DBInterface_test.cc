@@ -17,6 +17,8 @@
 
 namespace {
 
+using tarntest::closedPort;
+
 fhicl::ParameterSet settings(tarntest::TestDatabase const& db) {
   return fhicl::ParameterSet::make(db.fhicl());
 }
@@ -56,18 +58,6 @@ std::string job(std::string const& services, int firstRun) {
          "source: { module_type: EmptyEvent numberEvents: 2 firstRun: " + std::to_string(firstRun) +
          " }\n"
          "physics: { analyzers: { probe: { module_type: DBProbe } } a: [ probe ] }\n";
-}
-
-std::string closedPort() {
-  int const s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return std::to_string(ntohs(a.sin_port));
 }
 
 TEST(DBInterfaceService, ModulesSeeTheRunAndTheGeometryInAJob) {

@@ -21,20 +21,9 @@
 
 namespace {
 
-using tarn::db::result;
+using tarntest::closedPort;
 
-// A 127.0.0.1 port that nothing listens on.
-std::string closedPort() {
-  int const s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return std::to_string(ntohs(a.sin_port));
-}
+using tarn::db::result;
 
 std::string errorText(std::function<void()> const& f) {
   try {

@@ -7,6 +7,11 @@
 #ifndef tarndaq_online_ArtServices_test_TestDatabase_hh
 #define tarndaq_online_ArtServices_test_TestDatabase_hh
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -50,6 +55,20 @@ inline TestDatabase testDatabase() {
   return {pick("TARNDAQ_DB_HOST", "host"), pick("TARNDAQ_DB_PORT", "port"),
           pick("TARNDAQ_DB_NAME", "database"), pick("TARNDAQ_DB_USER", "user"),
           pick("TARNDAQ_DB_PASSWORD", "password")};
+}
+
+// A 127.0.0.1 port that nothing listens on: one the kernel handed out and
+// that was closed again at once.
+inline std::string closedPort() {
+  int const s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return std::to_string(ntohs(a.sin_port));
 }
 
 }  // namespace tarntest
