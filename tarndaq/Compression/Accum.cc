@@ -6,18 +6,23 @@
 
 namespace tarn {
 
-Accum::Accum(DataVec& out, SymTable const& syms)
+Accum::Accum(DataVec& out, SymTable const& syms) : Accum(out, syms, 0) {}
+
+Accum::Accum(DataVec& out, SymTable const& syms, reg_type written)
     : syms_(syms),
       buf_begin_(nullptr),
       curr_word_(nullptr),
       buf_end_(nullptr),
-      curr_pos_(0),
-      total_(0) {
-  if (out.empty()) throw cet::exception("CompressionBufferSize") << "Provided buffer has zero size!";
-  std::fill(out.begin(), out.end(), reg_type{0});
+      curr_pos_(written % bits_per_word),
+      total_(written) {
+  if (out.empty())
+    throw cet::exception("CompressionBufferSize") << "Provided buffer has zero size!";
   buf_begin_ = out.data();
-  curr_word_ = out.data();
+  curr_word_ = out.data() + written / bits_per_word;
   buf_end_ = out.data() + out.size();
+  // The bits from written on, in its word and in every later one.
+  *curr_word_ &= (reg_type{1} << curr_pos_) - 1;
+  std::fill(curr_word_ + 1, buf_end_, reg_type{0});
 }
 
 void Accum::missingRow(adc_type sym) const {

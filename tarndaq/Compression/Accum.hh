@@ -23,6 +23,12 @@ class Accum {
   // Throws cet::exception "CompressionBufferSize" when out is empty.
   Accum(DataVec& out, SymTable const& syms);
 
+  // Starts at bit `written` of out, for a caller that has written the stream's
+  // first bits into the buffer itself (packing codes faster than put does);
+  // keeps those bits and sets every later bit of out to zero. Throws as the
+  // constructor above. Precondition: written < 64 * out.size().
+  Accum(DataVec& out, SymTable const& syms, reg_type written);
+
   // Appends the code of row sym of the table.
   // Throws cet::exception "CompressionTable" when the table has no row sym, or
   // when that row's length is not 1..63 or its code has bits at or above its
@@ -54,17 +60,6 @@ class Accum {
 
   // The number of bits appended so far.
   reg_type totalBits() const { return total_; }
-
-  // Moves on by bits stream bits that the caller has written into the buffer
-  // itself, right after those appended so far, with every buffer bit after
-  // them still zero (for a caller that packs codes faster than put does).
-  // Precondition: the stream then ends before the buffer's last bit, as it
-  // would after put.
-  void advance(reg_type bits) {
-    total_ += bits;
-    curr_word_ = buf_begin_ + total_ / bits_per_word;
-    curr_pos_ = total_ % bits_per_word;
-  }
 
  private:
   [[noreturn]] void missingRow(adc_type sym) const;

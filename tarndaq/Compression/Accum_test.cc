@@ -42,6 +42,23 @@ TEST(Accum, WritesCodesInSendingOrderFromBitZero) {
   EXPECT_EQ(out, (DataVec{249, 0, 0}));
 }
 
+// Starting after bits the caller wrote: those bits stay, every later bit of
+// the buffer is cleared, and codes follow them.
+TEST(Accum, GoesOnAfterBitsWrittenByTheCaller) {
+  SymTable const wire = wireForm(exampleTable());
+  for (reg_type written : {reg_type{0}, reg_type{5}, reg_type{64}, reg_type{70}}) {
+    DataVec out(3, ~reg_type{0});
+    Accum acc(out, wire, written);
+    for (adc_type s : {1, 0, 3, 2}) acc.put(s);
+    EXPECT_EQ(acc.totalBits(), written + 9) << written;
+    DataVec expected(3, 0);
+    for (reg_type b = 0; b < written; ++b) expected[b / 64] |= reg_type{1} << (b % 64);
+    reg_type const stream = 249;  // the 9 bits of the codes
+    expected[written / 64] |= stream << (written % 64);
+    EXPECT_EQ(out, expected) << written;
+  }
+}
+
 // Streams made of 63-bit and 1-bit codes: a stream of T bits fits in a buffer
 // of T / 64 + 1 words and no fewer.
 TEST(Accum, NeedsOneWordMoreThanAFullStreamOccupies) {
@@ -93,7 +110,7 @@ TEST(Accum, RefusesAnEmptyBuffer) {
 }
 
 TEST(Accum, RefusesSymbolsWithoutAUsableRow) {
-  SymTable const wire{SymCode(0, 1, 1),  SymCode(1, 0, 0), SymCode(2, 5, 64),
+  SymTable const wire{SymCode(0, 1, 1), SymCode(1, 0, 0), SymCode(2, 5, 64),
                       SymCode(3, 4, 2),  // code bit at the length
                       SymCode(4, 3, 2)};
   struct Case {

@@ -22,7 +22,9 @@ namespace {
 }
 
 // An entry of the tree as it is shown: an empty slot as neg_one.
-reg_type shown(uint32_t entry) { return entry == ~uint32_t{0} ? neg_one : entry; }
+reg_type shown(uint32_t entry) {
+  return entry == ~uint32_t{0} ? neg_one : entry;
+}
 
 }  // namespace
 
@@ -32,9 +34,8 @@ Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
       throw cet::exception("DecoderTable")
           << "Code table row (symbol " << row.sym_ << ", code " << row.code_ << ", length "
           << row.bit_count_ << "): the code length must be 1 to 63";
-  std::stable_sort(syms_.begin(), syms_.end(), [](SymCode const& a, SymCode const& b) {
-    return a.bit_count_ < b.bit_count_;
-  });
+  std::stable_sort(syms_.begin(), syms_.end(),
+                   [](SymCode const& a, SymCode const& b) { return a.bit_count_ < b.bit_count_; });
   reverseCodes(syms_);
   std::size_t const n = syms_.size();
   // A complete code of n rows has n - 1 nodes of two entries each, the root
@@ -51,9 +52,8 @@ Decoder::Decoder(SymTable const& s) : syms_(s), head_(0), last_(0) {
 
 std::size_t Decoder::addNode() {
   if (last_ + 2 >= empty_slot)
-    throw cet::exception("DecoderTable")
-        << "The decoding tree of a table of " << syms_.size()
-        << " rows needs more entries than 32-bit indices reach";
+    throw cet::exception("DecoderTable") << "The decoding tree of a table of " << syms_.size()
+                                         << " rows needs more entries than 32-bit indices reach";
   table_.push_back(empty_slot);
   table_.push_back(empty_slot);
   std::size_t const node = last_;
@@ -106,6 +106,14 @@ void Decoder::rejectRow(std::size_t i, char const* why) const {
 //   bits 16..63  the symbols of those codes, up to lanes of them, 16 bits each
 //                in stream order; lanes without a symbol are 0, so the lanes
 //                add up to the symbols' sum
+//   bit  10      with bit 8, when the codes that go on from the node have a
+//                table in long_: bits 0..5 then hold how many further stream
+//                bits index it (1 to long_bits), bits 16..39 where it starts
+//                in long_ and bits 40..63 the node
+// An entry of long_ has bit 31 set when the further bits complete a code:
+// bits 0..15 hold its symbol and bits 16..21 how many of those bits it takes.
+// Otherwise (the code goes on past them, or leads into an empty slot) it is 0
+// and the code is walked through the tree from the node.
 // The bit count sits lowest so that the stream is shifted by the entry itself
 // (a shift takes its count from the low 6 bits), one step less between one
 // lookup and the next. The fast loop stops at an entry without codes and goes
@@ -119,6 +127,15 @@ constexpr reg_type stop_flag = reg_type{1} << 8;
 constexpr reg_type empty_flag = reg_type{1} << 9;
 constexpr unsigned count_shift = 6;
 constexpr unsigned lanes_shift = 16;
+constexpr reg_type long_flag = reg_type{1} << 10;
+constexpr unsigned node_shift = 40;
+constexpr reg_type offset_mask = (reg_type{1} << (node_shift - lanes_shift)) - 1;
+constexpr uint32_t long_done = uint32_t{1} << 31;
+// Further bits a table in long_ is indexed by, at most, and the entries all
+// of them may take together (128 KiB), which keeps a decoder's tables under
+// 1 MiB for 65536 rows; codes beyond are walked through the tree.
+constexpr unsigned long_bits = 8;
+constexpr std::size_t long_budget = std::size_t{1} << 15;
 // The fast loop takes its lookups (at most lookup_bits bits each) from loads
 // of the stream of at least window_bits bits. The next load is started before
 // the last lookup of a window, so that it runs beside that lookup rather than
@@ -129,19 +146,28 @@ constexpr unsigned window_lookups = window_bits / Decoder::lookup_bits - 1;
 static_assert(window_lookups >= 2, "a window must serve two lookups");
 // group_windows windows between two checks of the stream's and the output's
 // ends.
-constexpr unsigned group_windows = 4;
+constexpr unsigned group_windows = 8;
 constexpr unsigned group_lookups = group_windows * window_lookups;
 // The stream bits a group may look at: its last load starts at most
 // (group_lookups - 1) * lookup_bits bits on and covers 64 bits.
 constexpr reg_type group_reach = (group_lookups - 1) * Decoder::lookup_bits + reg_size_bits;
 // A group writes at most group_lookups * lanes samples and stores four lanes
-// at a time; the samples it may touch are saved first and the ones past its
-// last sample put back, so that no sample beyond those decoded changes.
+// at a time, so it may touch the saved_lanes samples from its first one on.
+// Their original values are saved first, and the four past the last sample
+// written are put back before anything else writes or the fast loop ends, so
+// that no sample beyond those decoded changes. Those four are carried from one
+// group to the next in a register rather than stored and read back: a read of
+// output just written by narrower stores would wait for the stores to retire.
 constexpr std::size_t saved_lanes = group_lookups * lanes + 4;
 constexpr std::size_t fast_room = saved_lanes;
+constexpr std::size_t tail_lanes = 4;
 
-unsigned entryBits(reg_type e) { return static_cast<unsigned>(e) & 63u; }
-unsigned entryCount(reg_type e) { return static_cast<unsigned>(e >> count_shift) & 3u; }
+unsigned entryBits(reg_type e) {
+  return static_cast<unsigned>(e) & 63u;
+}
+unsigned entryCount(reg_type e) {
+  return static_cast<unsigned>(e >> count_shift) & 3u;
+}
 
 // Writes the symbol lanes of e from out on, four lanes whatever the count
 // (the caller overwrites or puts back those past the symbols); with
@@ -189,7 +215,43 @@ inline reg_type window(reg_type const* words, reg_type pos) {
 
 void Decoder::buildLookup() {
   lookup_.resize(std::size_t{1} << lookup_bits);
-  for (reg_type x = 0; x < lookup_.size(); ++x) lookup_[x] = lookupEntry(x);
+  for (reg_type x = 0; x < lookup_.size(); ++x) {
+    reg_type const e = lookupEntry(x);
+    lookup_[x] = (e & stop_flag) && !(e & empty_flag) ? addLongTable(e, e >> lanes_shift) : e;
+  }
+  long_.shrink_to_fit();
+}
+
+unsigned Decoder::depthBelow(std::size_t node, unsigned cap) const {
+  if (cap == 0) return 0;
+  unsigned deepest = 0;
+  for (std::size_t side = 0; side < 2; ++side) {
+    std::size_t const next = table_[node + side];
+    if (next == empty_slot) continue;
+    deepest = std::max(deepest, next < head_ ? 1u : 1 + depthBelow(next, cap - 1));
+  }
+  return deepest;
+}
+
+reg_type Decoder::addLongTable(reg_type e, std::size_t node) {
+  unsigned const k = depthBelow(node, long_bits);
+  std::size_t const size = std::size_t{1} << k;
+  if (k == 0 || long_.size() + size > long_budget || (node >> (64 - node_shift)) != 0) return e;
+  std::size_t const offset = long_.size();
+  for (std::size_t more = 0; more < size; ++more) {
+    uint32_t entry = 0;
+    std::size_t at = node;
+    for (unsigned b = 0; b < k; ++b) {
+      at = table_[at + ((more >> b) & 1)];
+      if (at == empty_slot) break;
+      if (at >= head_) continue;
+      entry = long_done | ((b + 1) << 16) | (table_[at] & 0xFFFF);
+      break;
+    }
+    long_.push_back(entry);
+  }
+  return stop_flag | long_flag | k | (reg_type{offset} << lanes_shift) |
+         (reg_type{node} << node_shift);
 }
 
 reg_type Decoder::lookupEntry(reg_type bits) const {
@@ -235,12 +297,19 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
   if (s.bit_count <= group_reach) return;
   reg_type const pos_limit = s.bit_count - group_reach;
   reg_type const* const lut = lookup_.data();
+  uint32_t const* const long_tab = long_.data();
   reg_type pos = c.pos;
   adc_type* out = c.out;
   reg_type prev = c.prev;
+  if (pos >= pos_limit || static_cast<std::size_t>(out_end - out) < fast_room) return;
+  // The original values of the tail_lanes samples from out on, which the
+  // memory there may no longer hold.
+  reg_type tail;
+  std::memcpy(&tail, out, sizeof tail);
   while (pos < pos_limit && static_cast<std::size_t>(out_end - out) >= fast_room) {
     adc_type saved[saved_lanes];
-    std::memcpy(saved, out, sizeof saved);
+    std::memcpy(saved, &tail, sizeof tail);
+    std::memcpy(saved + tail_lanes, out + tail_lanes, sizeof saved - sizeof tail);
     adc_type* const base = out;
     reg_type stop = 0;
     reg_type bits = window(s.words, pos);
@@ -268,22 +337,46 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
       bits = next >> entryBits(e);
       pos += entryBits(e);
     }
-    std::memcpy(out, saved + (out - base), 4 * sizeof(adc_type));
+    std::memcpy(&tail, saved + (out - base), sizeof tail);
     if (stop == 0) continue;
+    // A code longer than lookup_bits bits, looked up in its own table in
+    // long_ when it has one and the stream holds a full load after the first
+    // lookup_bits bits. Its sample is written at out, and tail moves on by
+    // one sample, taking the next original from what this group saved.
+    if ((stop & long_flag) && pos + lookup_bits + reg_size_bits <= s.bit_count) {
+      reg_type const more =
+          window(s.words, pos + lookup_bits) & ((reg_type{1} << entryBits(stop)) - 1);
+      uint32_t const le = long_tab[((stop >> lanes_shift) & offset_mask) + more];
+      if (le & long_done) {
+        reg_type const sym = le & 0xFFFF;
+        prev = Diffs ? prev + sym : sym;
+        *out = static_cast<adc_type>(prev);
+        tail = (tail >> 16) | (reg_type{saved[out - base + tail_lanes]} << 48);
+        ++out;
+        pos += lookup_bits + ((le >> 16) & 63);
+        continue;
+      }
+    }
     // A code that leads into an empty slot (walked from the root, which
     // throws at the very bit), or one longer than lookup_bits bits, whose
-    // first lookup_bits bits lie within the stream.
+    // first lookup_bits bits lie within the stream. The tree writes exactly
+    // one sample, so the originals go back first.
+    std::memcpy(out, &tail, sizeof tail);
     c = Cursor{pos, out, prev};
     if (stop & empty_flag) {
       walkCode(head_, s, c, out_begin, out_end, Diffs);
     } else {
       c.pos += lookup_bits;
-      walkCode(stop >> lanes_shift, s, c, out_begin, out_end, Diffs);
+      walkCode((stop & long_flag) ? stop >> node_shift : stop >> lanes_shift, s, c, out_begin,
+               out_end, Diffs);
     }
     pos = c.pos;
     out = c.out;
     prev = c.prev;
+    if (static_cast<std::size_t>(out_end - out) < fast_room) return;
+    std::memcpy(&tail, out, sizeof tail);
   }
+  std::memcpy(out, &tail, sizeof tail);
   c = Cursor{pos, out, prev};
 }
 
@@ -297,8 +390,7 @@ void Decoder::decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_ty
   unsigned const n = entryCount(e);
   // Bits past the stream's end may have shaped the entry; its codes count
   // only when they all end within the stream.
-  if (n == 0 || entryBits(e) > s.bit_count - c.pos ||
-      n > static_cast<std::size_t>(out_end - c.out))
+  if (n == 0 || entryBits(e) > s.bit_count - c.pos || n > static_cast<std::size_t>(out_end - c.out))
     return walkCode(head_, s, c, out_begin, out_end, use_diffs);
   for (unsigned i = 0; i < n; ++i) {
     reg_type const sym = (e >> (lanes_shift + 16 * i)) & 0xFFFF;

@@ -81,7 +81,9 @@ class Decoder {
   // Bytes held by the decoding tree (table_, at its capacity) and by the
   // lookup table.
   std::size_t treeBytes() const { return table_.capacity() * sizeof(entry_type); }
-  std::size_t lookupBytes() const { return lookup_.capacity() * sizeof(reg_type); }
+  std::size_t lookupBytes() const {
+    return lookup_.capacity() * sizeof(reg_type) + long_.capacity() * sizeof(uint32_t);
+  }
 
  private:
   using entry_type = uint32_t;
@@ -113,6 +115,12 @@ class Decoder {
   // stream bits x (bit 0 first).
   void buildLookup();
   reg_type lookupEntry(reg_type bits) const;
+  // Gives the entry e of lookup_ that stops at internal node `node` a table
+  // of its own in long_, when the budget allows: the codes that go on from
+  // node, looked up by their next bits. Returns e, changed when it got one.
+  reg_type addLongTable(reg_type e, std::size_t node);
+  // The number of levels below node down to its deepest leaf, at most cap.
+  unsigned depthBelow(std::size_t node, unsigned cap) const;
 
   // Decodes through the lookup table, several lookups from each load of the
   // stream, while the stream and the output are far enough from their ends;
@@ -136,6 +144,8 @@ class Decoder {
   std::size_t last_;
   // 2^lookup_bits entries; the layout is described in Decoder.cc.
   DataVec lookup_;
+  // The tables of the codes longer than lookup_bits bits, one after another.
+  std::vector<uint32_t> long_;
 };
 
 }  // namespace tarn

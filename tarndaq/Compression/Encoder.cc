@@ -48,8 +48,9 @@ void checkPrefixFree(SymTable const& t) {
     std::size_t const p = aligned[k - 1].second, q = aligned[k].second;
     reg_type const n = std::min(t[p].bit_count_, t[q].bit_count_);
     if ((aligned[k - 1].first >> (bits_per_word - n)) == (aligned[k].first >> (bits_per_word - n)))
-      rejectRow(q, t[q], "the codes are not prefix-free (this code and the code of a shorter or "
-                         "equal row share their leading bits)");
+      rejectRow(q, t[q],
+                "the codes are not prefix-free (this code and the code of a shorter or "
+                "equal row share their leading bits)");
   }
 }
 
@@ -79,9 +80,8 @@ Encoder::Encoder(SymTable const& syms, bool use_diffs) : syms_(syms), use_diffs_
   checkRows(syms_);
   checkPrefixFree(syms_);
   reverseCodes(syms_);
-  bool const short_codes = std::all_of(syms_.begin(), syms_.end(), [](SymCode const& row) {
-    return row.bit_count_ <= pair_bits;
-  });
+  bool const short_codes = std::all_of(
+      syms_.begin(), syms_.end(), [](SymCode const& row) { return row.bit_count_ <= pair_bits; });
   if (!little_endian || !short_codes || syms_.empty()) return;
   codes_.reserve(syms_.size());
   lengths_.reserve(syms_.size());
@@ -96,7 +96,7 @@ Encoder::Encoder(SymTable const& syms, bool use_diffs) : syms_(syms), use_diffs_
 
 template <bool Diffs, bool Checked>
 adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, DataVec& out,
-                                   Accum& acc, adc_type& prev) const {
+                                   reg_type& written, adc_type& prev) const {
   std::size_t const bytes = out.size() * sizeof(reg_type);
   if (codes_.empty() || bytes < spare_bytes) return beg;
   unsigned char* const first = reinterpret_cast<unsigned char*>(out.data());
@@ -140,18 +140,21 @@ adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, Dat
     if (p != stop) break;
   }
   prev = last_sample;
-  acc.advance(static_cast<reg_type>(next - first) * 8 + held);
+  written = static_cast<reg_type>(next - first) * 8 + held;
   return p;
 }
 
 reg_type Encoder::operator()(adc_type const* beg, adc_type const* end, DataVec& out) const {
-  Accum acc(out, syms_);
   adc_type prev = 0;
+  reg_type written = 0;
   bool const checked = beyond_rows_ != 0;
-  adc_type const* p = use_diffs_ ? checked ? packPairs<true, true>(beg, end, out, acc, prev)
-                                           : packPairs<true, false>(beg, end, out, acc, prev)
-                      : checked  ? packPairs<false, true>(beg, end, out, acc, prev)
-                                 : packPairs<false, false>(beg, end, out, acc, prev);
+  adc_type const* p = use_diffs_ ? checked ? packPairs<true, true>(beg, end, out, written, prev)
+                                           : packPairs<true, false>(beg, end, out, written, prev)
+                      : checked ? packPairs<false, true>(beg, end, out, written, prev)
+                                 : packPairs<false, false>(beg, end, out, written, prev);
+  // Zeroes the rest of the buffer (all of it when nothing was packed), so
+  // that it is written once rather than zeroed first and then written.
+  Accum acc(out, syms_, written);
   // With differences the first sample is coded against 0, that is as itself.
   for (; p != end; ++p) {
     acc.put(use_diffs_ ? static_cast<adc_type>(*p - prev) : *p);

@@ -42,12 +42,14 @@ class Encoder {
  private:
   // Codes samples from beg on two at a time into out, from bit 0, while both
   // have rows (Checked: the table has fewer than 65536 rows, so that some
-  // samples may have none) and the buffer has room to spare, and hands the
-  // bits written to acc; prev becomes the last sample coded. Returns the
-  // first sample not coded, which the caller codes through acc.
+  // samples may have none) and the buffer has room to spare; written becomes
+  // the number of bits written (the bits of out after them are left as they
+  // were, past the word that holds the last) and prev the last sample coded.
+  // Returns the first sample not coded, which the caller codes through an
+  // accumulator.
   template <bool Diffs, bool Checked>
-  adc_type const* packPairs(adc_type const* beg, adc_type const* end, DataVec& out, Accum& acc,
-                            adc_type& prev) const;
+  adc_type const* packPairs(adc_type const* beg, adc_type const* end, DataVec& out,
+                            reg_type& written, adc_type& prev) const;
 
   SymTable syms_;
   bool use_diffs_;
