@@ -1,5 +1,7 @@
 #include "tarndaq/Compression/Decoder.hh"
 
+#include "tarndaq/Compression/LookupTable.hh"
+
 #include "cetlib/exception.h"
 
 #include <algorithm>
@@ -7,6 +9,9 @@
 #include <iostream>
 
 namespace tarn {
+
+using namespace lookup;
+
 namespace {
 
 [[noreturn]] void emptySlot(reg_type bit) {
@@ -94,125 +99,6 @@ void Decoder::rejectRow(std::size_t i, char const* why) const {
       << reverseBits(row.code_, row.bit_count_) << ", length " << row.bit_count_ << "): " << why;
 }
 
-// ---- the lookup table ---------------------------------------------------------
-//
-// Entry x of lookup_ describes the stream bits x, bit 0 first, lookup_bits of
-// them:
-//   bits  0..5   the stream bits the codes below take
-//   bits  6..7   how many codes end within those bits (0 to lanes)
-//   bit   8      set when there is none: the first code is longer than
-//                lookup_bits bits (bits 16..63 then hold the node that those
-//                bits lead to) or, with bit 9, leads into an empty slot
-//   bits 16..63  the symbols of those codes, up to lanes of them, 16 bits each
-//                in stream order; lanes without a symbol are 0, so the lanes
-//                add up to the symbols' sum
-//   bit  10      with bit 8, when the codes that go on from the node have a
-//                table in long_: bits 0..5 then hold how many further stream
-//                bits index it (1 to long_bits), bits 16..39 where it starts
-//                in long_ and bits 40..63 the node
-// An entry of long_ has bit 31 set when the further bits complete a code:
-// bits 0..15 hold its symbol and bits 16..21 how many of those bits it takes.
-// Otherwise (the code goes on past them, or leads into an empty slot) it is 0
-// and the code is walked through the tree from the node.
-// The bit count sits lowest so that the stream is shifted by the entry itself
-// (a shift takes its count from the low 6 bits), one step less between one
-// lookup and the next. The fast loop stops at an entry without codes and goes
-// on through the tree.
-
-namespace {
-
-constexpr unsigned lanes = 3;
-constexpr reg_type lookup_mask = (reg_type{1} << Decoder::lookup_bits) - 1;
-constexpr reg_type stop_flag = reg_type{1} << 8;
-constexpr reg_type empty_flag = reg_type{1} << 9;
-constexpr unsigned count_shift = 6;
-constexpr unsigned lanes_shift = 16;
-constexpr reg_type long_flag = reg_type{1} << 10;
-constexpr unsigned node_shift = 40;
-constexpr reg_type offset_mask = (reg_type{1} << (node_shift - lanes_shift)) - 1;
-constexpr uint32_t long_done = uint32_t{1} << 31;
-// Further bits a table in long_ is indexed by, at most, and the entries all
-// of them may take together (128 KiB), which keeps a decoder's tables under
-// 1 MiB for 65536 rows; codes beyond are walked through the tree.
-constexpr unsigned long_bits = 8;
-constexpr std::size_t long_budget = std::size_t{1} << 15;
-// The fast loop takes its lookups (at most lookup_bits bits each) from loads
-// of the stream of at least window_bits bits. The next load is started before
-// the last lookup of a window, so that it runs beside that lookup rather than
-// after it: a load serves the rest of the last lookup before it (at most
-// lookup_bits bits) and then window_lookups more.
-constexpr unsigned window_bits = 57;  // the fewest stream bits that window() gives
-constexpr unsigned window_lookups = window_bits / Decoder::lookup_bits - 1;
-static_assert(window_lookups >= 2, "a window must serve two lookups");
-// group_windows windows between two checks of the stream's and the output's
-// ends.
-constexpr unsigned group_windows = 8;
-constexpr unsigned group_lookups = group_windows * window_lookups;
-// The stream bits a group may look at: its last load starts at most
-// (group_lookups - 1) * lookup_bits bits on and covers 64 bits.
-constexpr reg_type group_reach = (group_lookups - 1) * Decoder::lookup_bits + reg_size_bits;
-// A group writes at most group_lookups * lanes samples and stores four lanes
-// at a time, so it may touch the saved_lanes samples from its first one on.
-// Their original values are saved first, and the four past the last sample
-// written are put back before anything else writes or the fast loop ends, so
-// that no sample beyond those decoded changes. Those four are carried from one
-// group to the next in a register rather than stored and read back: a read of
-// output just written by narrower stores would wait for the stores to retire.
-constexpr std::size_t saved_lanes = group_lookups * lanes + 4;
-constexpr std::size_t fast_room = saved_lanes;
-constexpr std::size_t tail_lanes = 4;
-
-unsigned entryBits(reg_type e) {
-  return static_cast<unsigned>(e) & 63u;
-}
-unsigned entryCount(reg_type e) {
-  return static_cast<unsigned>(e >> count_shift) & 3u;
-}
-
-// Writes the symbol lanes of e from out on, four lanes whatever the count
-// (the caller overwrites or puts back those past the symbols); with
-// differences the lanes are added to the last sample. Moves out past the
-// symbols of e.
-template <bool Diffs>
-inline void putSymbols(reg_type e, adc_type*& out, reg_type& prev) {
-  if (Diffs) {
-    // Sums modulo 65536: only the low 16 bits of each sum are stored, and the
-    // bits above a lane never carry into it.
-    reg_type const a = prev + (e >> 16);
-    reg_type const b = a + (e >> 32);
-    prev = b + (e >> 48);
-    out[0] = static_cast<adc_type>(a);
-    out[1] = static_cast<adc_type>(b);
-    out[2] = static_cast<adc_type>(prev);
-  } else {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    reg_type const syms = e >> lanes_shift;
-    std::memcpy(out, &syms, sizeof syms);
-#else
-    out[0] = static_cast<adc_type>(e >> 16);
-    out[1] = static_cast<adc_type>(e >> 32);
-    out[2] = static_cast<adc_type>(e >> 48);
-#endif
-  }
-  out += entryCount(e);
-}
-
-// At least 57 stream bits from bit pos on, bit pos lowest. Precondition: the
-// 64 bits from pos on lie within the words.
-inline reg_type window(reg_type const* words, reg_type pos) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  reg_type bits;
-  std::memcpy(&bits, reinterpret_cast<unsigned char const*>(words) + pos / 8, sizeof bits);
-  return bits >> (pos % 8);
-#else
-  std::size_t const w = pos / reg_size_bits;
-  unsigned const shift = pos % reg_size_bits;
-  return (words[w] >> shift) | (words[w + 1] << 1 << (63 - shift));
-#endif
-}
-
-}  // namespace
-
 void Decoder::buildLookup() {
   lookup_.resize(std::size_t{1} << lookup_bits);
   for (reg_type x = 0; x < lookup_.size(); ++x) {
@@ -274,111 +160,6 @@ reg_type Decoder::lookupEntry(reg_type bits) const {
 }
 
 // ---- decoding -------------------------------------------------------------------
-
-reg_type Decoder::operator()(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
-                             adc_type const* out_end, bool use_diffs) const {
-  if (bit_count == 0) return 0;
-  Stream const s{&*in, bit_count, bit_count / reg_size_bits + (bit_count % reg_size_bits != 0)};
-  Cursor c{0, out_ptr, 0};
-  if (use_diffs)
-    decodeFast<true>(s, c, out_ptr, out_end);
-  else
-    decodeFast<false>(s, c, out_ptr, out_end);
-  while (c.pos < bit_count) decodeStep(s, c, out_ptr, out_end, use_diffs);
-  return static_cast<reg_type>(c.out - out_ptr);
-}
-
-// The hot loop, in groups of group_lookups lookups while every bit a group
-// may look at lies within the stream and every sample it may touch within the
-// output.
-template <bool Diffs>
-void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin,
-                         adc_type const* out_end) const {
-  if (s.bit_count <= group_reach) return;
-  reg_type const pos_limit = s.bit_count - group_reach;
-  reg_type const* const lut = lookup_.data();
-  uint32_t const* const long_tab = long_.data();
-  reg_type pos = c.pos;
-  adc_type* out = c.out;
-  reg_type prev = c.prev;
-  if (pos >= pos_limit || static_cast<std::size_t>(out_end - out) < fast_room) return;
-  // The original values of the tail_lanes samples from out on, which the
-  // memory there may no longer hold.
-  reg_type tail;
-  std::memcpy(&tail, out, sizeof tail);
-  while (pos < pos_limit && static_cast<std::size_t>(out_end - out) >= fast_room) {
-    adc_type saved[saved_lanes];
-    std::memcpy(saved, &tail, sizeof tail);
-    std::memcpy(saved + tail_lanes, out + tail_lanes, sizeof saved - sizeof tail);
-    adc_type* const base = out;
-    reg_type stop = 0;
-    reg_type bits = window(s.words, pos);
-#pragma GCC unroll 4
-    for (unsigned i = 0; i < group_windows; ++i) {
-#pragma GCC unroll 8
-      for (unsigned j = 0; j + 1 < window_lookups; ++j) {
-        reg_type const e = lut[bits & lookup_mask];
-        if (e & stop_flag) {
-          stop = e;
-          break;
-        }
-        putSymbols<Diffs>(e, out, prev);
-        bits >>= entryBits(e);
-        pos += entryBits(e);
-      }
-      if (stop != 0) break;
-      reg_type const next = window(s.words, pos);
-      reg_type const e = lut[bits & lookup_mask];
-      if (e & stop_flag) {
-        stop = e;
-        break;
-      }
-      putSymbols<Diffs>(e, out, prev);
-      bits = next >> entryBits(e);
-      pos += entryBits(e);
-    }
-    std::memcpy(&tail, saved + (out - base), sizeof tail);
-    if (stop == 0) continue;
-    // A code longer than lookup_bits bits, looked up in its own table in
-    // long_ when it has one and the stream holds a full load after the first
-    // lookup_bits bits. Its sample is written at out, and tail moves on by
-    // one sample, taking the next original from what this group saved.
-    if ((stop & long_flag) && pos + lookup_bits + reg_size_bits <= s.bit_count) {
-      reg_type const more =
-          window(s.words, pos + lookup_bits) & ((reg_type{1} << entryBits(stop)) - 1);
-      uint32_t const le = long_tab[((stop >> lanes_shift) & offset_mask) + more];
-      if (le & long_done) {
-        reg_type const sym = le & 0xFFFF;
-        prev = Diffs ? prev + sym : sym;
-        *out = static_cast<adc_type>(prev);
-        tail = (tail >> 16) | (reg_type{saved[out - base + tail_lanes]} << 48);
-        ++out;
-        pos += lookup_bits + ((le >> 16) & 63);
-        continue;
-      }
-    }
-    // A code that leads into an empty slot (walked from the root, which
-    // throws at the very bit), or one longer than lookup_bits bits, whose
-    // first lookup_bits bits lie within the stream. The tree writes exactly
-    // one sample, so the originals go back first.
-    std::memcpy(out, &tail, sizeof tail);
-    c = Cursor{pos, out, prev};
-    if (stop & empty_flag) {
-      walkCode(head_, s, c, out_begin, out_end, Diffs);
-    } else {
-      c.pos += lookup_bits;
-      walkCode((stop & long_flag) ? stop >> node_shift : stop >> lanes_shift, s, c, out_begin,
-               out_end, Diffs);
-    }
-    pos = c.pos;
-    out = c.out;
-    prev = c.prev;
-    if (static_cast<std::size_t>(out_end - out) < fast_room) return;
-    std::memcpy(&tail, out, sizeof tail);
-  }
-  std::memcpy(out, &tail, sizeof tail);
-  c = Cursor{pos, out, prev};
-}
 
 void Decoder::decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end,
                          bool use_diffs) const {

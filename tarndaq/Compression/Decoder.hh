@@ -123,11 +123,20 @@ class Decoder {
   unsigned depthBelow(std::size_t node, unsigned cap) const;
 
   // Decodes through the lookup table, several lookups from each load of the
-  // stream, while the stream and the output are far enough from their ends;
-  // codes longer than lookup_bits bits go on through the tree. Leaves the
-  // cursor at a code boundary.
+  // stream, while the stream before end_bit and the output are far enough
+  // from their ends; codes longer than lookup_bits bits go on through their
+  // own tables or the tree. Leaves the cursor at a code boundary.
   template <bool Diffs>
-  void decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end) const;
+  void decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end,
+                  reg_type end_bit) const;
+  // decodeFast over two lanes at once (DecoderFast.cc).
+  template <bool Diffs>
+  void decodeTwo(Stream const& s, Cursor& a, reg_type a_end_bit, adc_type* a_begin,
+                 adc_type const* a_end, Cursor& b, adc_type const* b_end) const;
+  // Decodes a long stream from its start in two lanes, the second from the
+  // middle, and leaves c where decoding in order goes on (DecoderFast.cc).
+  template <bool Diffs>
+  void decodeSplit(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end) const;
   // Decodes what one lookup gives when it lies wholly within the stream and
   // the output, else one code through the tree (careful end of a stream).
   void decodeStep(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end,

@@ -115,8 +115,7 @@ TEST(Decoder, NeverWritesAtOrPastTheOutputEnd) {
   for (std::size_t room : {0, 1, 3}) {
     Guarded<adc_type> out(room, 999);
     DataVec const in{249};
-    cet::exception const e =
-        thrown([&] { dec(9, in.cbegin(), out.data(), out.end(), false); });
+    cet::exception const e = thrown([&] { dec(9, in.cbegin(), out.data(), out.end(), false); });
     EXPECT_EQ(e.category(), "DecodeError");
     EXPECT_NE(e.explain_self().find("out_ptr != out_end"), std::string::npos) << e.what();
     ADCCountVec const fit{1, 0, 3};
@@ -130,7 +129,8 @@ TEST(Decoder, RefusesTablesThatAreNotPrefixCodes) {
     std::string text;
   };
   for (Case const& c : std::vector<Case>{
-           {{{0, 0, 1}, {1, 2, 0}}, "(symbol 1, code 2, length 0): the code length must be 1 to 63"},
+           {{{0, 0, 1}, {1, 2, 0}},
+            "(symbol 1, code 2, length 0): the code length must be 1 to 63"},
            {{{0, 0, 1}, {1, 1, 64}}, "(symbol 1, code 1, length 64)"},
            {{{0, 0, 1}, {1, 1, 2}}, "(symbol 1, code 1, length 2): the code runs through"},
            {{{7, 3, 2}, {8, 0, 1}, {9, 13, 4}}, "(symbol 9, code 13, length 4)"}}) {
@@ -161,8 +161,8 @@ struct Outcome {
 
 // Decodes bits bits from exactly the words that hold them into out, whose
 // samples are first set to 0xBEEF; both buffers end at an inaccessible page.
-Outcome decodeGuarded(Decoder const& dec, bool by_walk, Guarded<reg_type> const& in,
-                      reg_type bits, Guarded<adc_type>& out, bool diffs) {
+Outcome decodeGuarded(Decoder const& dec, bool by_walk, Guarded<reg_type> const& in, reg_type bits,
+                      Guarded<adc_type>& out, bool diffs) {
   std::fill(out.data(), out.end(), adc_type{0xBEEF});
   Outcome o;
   try {
@@ -177,8 +177,9 @@ Outcome decodeGuarded(Decoder const& dec, bool by_walk, Guarded<reg_type> const&
 
 // A stream for a table: random words, the codes of random rows (all rows
 // alike, so long codes come often), or such codes with a few bits flipped.
-DataVec randomStream(std::mt19937_64& rng, SymTable const& full, int kind, reg_type& bits) {
-  std::size_t const words = rng() % 41;
+DataVec randomStream(std::mt19937_64& rng, SymTable const& full, int kind, reg_type& bits,
+                     std::size_t max_words = 40) {
+  std::size_t const words = rng() % (max_words + 1);
   if (kind == 0 || full.empty()) {
     DataVec in(words);
     for (auto& w : in) w = rng();
@@ -244,8 +245,7 @@ TEST(DecoderDifferential, MatchesTheWalkOnRandomTablesAndStreams) {
                     ADCCountVec(r.samples.begin(), r.samples.begin() + room))
               << where;
         } else if (r.empty_slot) {
-          EXPECT_NE(fast.error.find("at bit " + std::to_string(r.bad_bit) + ":"),
-                    std::string::npos)
+          EXPECT_NE(fast.error.find("at bit " + std::to_string(r.bad_bit) + ":"), std::string::npos)
               << where << ": " << fast.error;
         } else {
           ASSERT_EQ(fast.error, "") << where;
@@ -255,6 +255,51 @@ TEST(DecoderDifferential, MatchesTheWalkOnRandomTablesAndStreams) {
           EXPECT_EQ(ADCCountVec(fast.buffer.begin() + exact, fast.buffer.end()),
                     ADCCountVec(room - exact, 0xBEEF))
               << where;
+        }
+      }
+    }
+  }
+}
+
+// Streams long enough to be decoded in two lanes, the second from the
+// middle: the lanes meet after a few codes (random prefix tables) or never
+// (codes of one length, with the middle off their boundaries); streams damaged
+// before and after the middle; bit counts cut anywhere; outputs with exactly
+// the room needed, more, and less (also less than the second half needs).
+// Count, error text and the whole output buffer must be the walk's.
+TEST(DecoderDifferential, MatchesTheWalkOnStreamsDecodedInTwoLanes) {
+  std::mt19937_64 rng(77);
+  SymTable one_length;
+  for (reg_type k = 0; k < 256; ++k) one_length.emplace_back(k, k, 8);
+  for (int round = 0; round < 48; ++round) {
+    std::size_t const sizes[] = {2, 2 + rng() % 50, 2 + rng() % 4000, 65536};
+    SymTable const full = round % 8 == 5 ? one_length
+                                         : testing::randomPrefixTable(rng, sizes[rng() % 4],
+                                                                      round % 3 == 0 ? 0.9 : 0.3);
+    SymTable table = full;
+    if (round % 6 == 4) table.erase(table.begin() + static_cast<long>(rng() % table.size()));
+    Decoder const dec(table);
+    bool const diffs = rng() % 2;
+    reg_type total = 0;
+    DataVec stream;
+    while (total < 9000) stream = randomStream(rng, full, 1 + round % 2, total, 700);
+    for (reg_type bits : {total, total - 1 - rng() % 63, 8192 + rng() % (total - 8192)}) {
+      std::size_t const words = bits / 64 + (bits % 64 != 0);
+      Guarded<reg_type> const in = Guarded<reg_type>::copyOf(stream, words);
+      ReferenceTree::Result const r = ReferenceTree(table).walk(stream, bits, diffs);
+      std::size_t const exact = r.samples.size();
+      for (std::size_t room : {exact, exact + 40, exact / 2 + rng() % (exact / 2 + 1)}) {
+        Guarded<adc_type> out(room);
+        Outcome const fast = decodeGuarded(dec, false, in, bits, out, diffs);
+        Outcome const walked = decodeGuarded(dec, true, in, bits, out, diffs);
+        std::string const where = "round " + std::to_string(round) + ", " +
+                                  std::to_string(table.size()) + " rows, " + std::to_string(bits) +
+                                  " bits, room " + std::to_string(room);
+        ASSERT_EQ(fast.error, walked.error) << where;
+        ASSERT_EQ(fast.count, walked.count) << where;
+        ASSERT_EQ(fast.buffer, walked.buffer) << where;
+        if (!r.empty_slot && room >= exact) {
+          ASSERT_EQ(fast.count, exact) << where;
         }
       }
     }
