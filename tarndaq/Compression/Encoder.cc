@@ -94,18 +94,34 @@ Encoder::Encoder(SymTable const& syms, bool use_diffs) : syms_(syms), use_diffs_
   beyond_rows_ = static_cast<adc_type>(~(below - 1));
 }
 
+namespace {
+
+#if defined(__GNUC__)
+#define TARN_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TARN_ALWAYS_INLINE inline
+#endif
+
+// What the packing loop reads of the encoder: row k's code and length, and
+// the bits that no sample with a row has (see beyond_rows_).
+struct PackTables {
+  uint32_t const* codes;
+  uint8_t const* lengths;
+  adc_type beyond;
+};
+
+// The loop of packPairs over the buffer's bytes [first, first + bytes).
+// Precondition: bytes >= spare_bytes.
 template <bool Diffs, bool Checked>
-adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, DataVec& out,
-                                   reg_type& written, adc_type& prev) const {
-  std::size_t const bytes = out.size() * sizeof(reg_type);
-  if (codes_.empty() || bytes < spare_bytes) return beg;
-  unsigned char* const first = reinterpret_cast<unsigned char*>(out.data());
+TARN_ALWAYS_INLINE adc_type const* packLoop(PackTables const t, adc_type const* beg,
+                                            adc_type const* end, unsigned char* const first,
+                                            std::size_t bytes, reg_type& written, adc_type& prev) {
   unsigned char* const last = first + (bytes - spare_bytes);
   unsigned char* next = first;
-  uint32_t const* const codes = codes_.data();
-  uint8_t const* const lengths = lengths_.data();
-  // Local copies: the stores through next could alias members and prev.
-  adc_type const beyond = beyond_rows_;
+  // Local copies: the stores through next could alias the tables and prev.
+  uint32_t const* const codes = t.codes;
+  uint8_t const* const lengths = t.lengths;
+  adc_type const beyond = t.beyond;
   adc_type last_sample = prev;
   reg_type bits = 0;  // the stream from byte next on
   unsigned held = 0;  // stream bits in bits
@@ -142,6 +158,38 @@ adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, Dat
   prev = last_sample;
   written = static_cast<reg_type>(next - first) * 8 + held;
   return p;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TARN_PACK_BMI2 1
+// The same loop built for processors with BMI2, whose shifts take their count
+// from any register: fewer moves per pair, measured about a tenth faster.
+template <bool Diffs, bool Checked>
+__attribute__((target("bmi2"))) adc_type const* packLoopBmi2(
+    PackTables const t, adc_type const* beg, adc_type const* end, unsigned char* first,
+    std::size_t bytes, reg_type& written, adc_type& prev) {
+  return packLoop<Diffs, Checked>(t, beg, end, first, bytes, written, prev);
+}
+
+bool hasBmi2() {
+  static bool const yes = __builtin_cpu_supports("bmi2");
+  return yes;
+}
+#endif
+
+}  // namespace
+
+template <bool Diffs, bool Checked>
+adc_type const* Encoder::packPairs(adc_type const* beg, adc_type const* end, DataVec& out,
+                                   reg_type& written, adc_type& prev) const {
+  std::size_t const bytes = out.size() * sizeof(reg_type);
+  if (codes_.empty() || bytes < spare_bytes) return beg;
+  PackTables const t{codes_.data(), lengths_.data(), beyond_rows_};
+  unsigned char* const first = reinterpret_cast<unsigned char*>(out.data());
+#if defined(TARN_PACK_BMI2)
+  if (hasBmi2()) return packLoopBmi2<Diffs, Checked>(t, beg, end, first, bytes, written, prev);
+#endif
+  return packLoop<Diffs, Checked>(t, beg, end, first, bytes, written, prev);
 }
 
 reg_type Encoder::operator()(adc_type const* beg, adc_type const* end, DataVec& out) const {
