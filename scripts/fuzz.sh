@@ -25,6 +25,13 @@ targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 jobs=${JOBS:-1}
 
+# A build directory configured from another source tree (a copy) would fuzz
+# that tree's code: its configuration is dropped, the runs and corpora kept.
+cache=$build/CMakeCache.txt
+if [ -f "$cache" ] && ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$here" "$cache"; then
+  echo "fuzz.sh: $build was configured from another source tree; configuring it for $here" >&2
+  rm -rf "$cache" "$build/CMakeFiles" "$build/build.ninja"
+fi
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DTARNDAQ_FUZZ=ON \
     -DTARNDAQ_TESTS=OFF -DTARNDAQ_BENCH=OFF >/dev/null
