@@ -129,6 +129,12 @@ class Decoder {
   template <bool Diffs>
   void decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_type const* out_end,
                   reg_type end_bit) const;
+  // How decodeFast and decodeTwo take the code a lane whose output is the
+  // caller's stopped at: through its table in long_ or through the tree.
+  // Returns whether the tree was walked (DecoderFast.cc).
+  template <bool Diffs>
+  bool takeStopped(Stream const& s, reg_type stop, Cursor& c, reg_type& tail,
+                   adc_type next_original, adc_type* out_begin, adc_type const* out_end) const;
   // decodeFast over two lanes at once (DecoderFast.cc).
   template <bool Diffs>
   void decodeTwo(Stream const& s, Cursor& a, reg_type a_end_bit, adc_type* a_begin,

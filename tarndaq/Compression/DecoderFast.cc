@@ -108,6 +108,39 @@ reg_type Decoder::operator()(reg_type bit_count, DataVec::const_iterator in, adc
   return static_cast<reg_type>(c.out - out_ptr);
 }
 
+// The code at c.pos where a fast loop's lane stopped, with stop its first
+// lookup: a code longer than lookup_bits bits, looked up in its own table in
+// long_ when it has one and the stream holds a full load after its first
+// lookup_bits bits. Its sample is written at c.out, and tail (the original
+// values of the four samples from c.out on) moves on by one sample, taking
+// next_original, the original of the sample four past c.out. Else the code is
+// walked through the tree: from the root when it leads into an empty slot
+// (which throws at the very bit), else from where its first lookup_bits bits
+// lead; the tree writes exactly one sample, so the originals go back first,
+// and tail no longer holds them. Returns whether the tree was walked.
+template <bool Diffs>
+inline bool Decoder::takeStopped(Stream const& s, reg_type stop, Cursor& c, reg_type& tail,
+                                 adc_type next_original, adc_type* out_begin,
+                                 adc_type const* out_end) const {
+  uint32_t const le =
+      longFits(c.pos, s.bit_count) ? longEntry(long_.data(), stop, s.words, c.pos) : 0;
+  if (le & long_done) {
+    c.prev = Diffs ? c.prev + (le & 0xFFFF) : le & 0xFFFF;
+    *c.out++ = static_cast<adc_type>(c.prev);
+    tail = (tail >> 16) | (reg_type{next_original} << 48);
+    c.pos += longBits(le);
+    return false;
+  }
+  std::memcpy(c.out, &tail, sizeof tail);
+  if (stop & empty_flag) {
+    walkCode(head_, s, c, out_begin, out_end, Diffs);
+  } else {
+    c.pos += lookup_bits;
+    walkCode(stopNode(stop), s, c, out_begin, out_end, Diffs);
+  }
+  return true;
+}
+
 // The hot loop, in groups of group_lookups lookups while every bit a group
 // may look at lies before end_bit and every sample it may touch within the
 // output.
@@ -117,7 +150,6 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_ty
   if (end_bit <= group_reach) return;
   reg_type const pos_limit = end_bit - group_reach;
   reg_type const* const lut = lookup_.data();
-  uint32_t const* const long_tab = long_.data();
   reg_type pos = c.pos;
   adc_type* out = c.out;
   reg_type prev = c.prev;
@@ -159,35 +191,17 @@ void Decoder::decodeFast(Stream const& s, Cursor& c, adc_type* out_begin, adc_ty
     }
     std::memcpy(&tail, saved + (out - base), sizeof tail);
     if (stop == 0) continue;
-    // A code longer than lookup_bits bits, looked up in its own table in
-    // long_ when it has one and the stream holds a full load after the first
-    // lookup_bits bits. Its sample is written at out, and tail moves on by
-    // one sample, taking the next original from what this group saved.
-    uint32_t const le = longFits(pos, s.bit_count) ? longEntry(long_tab, stop, s.words, pos) : 0;
-    if (le & long_done) {
-      prev = Diffs ? prev + (le & 0xFFFF) : le & 0xFFFF;
-      *out = static_cast<adc_type>(prev);
-      tail = (tail >> 16) | (reg_type{saved[out - base + tail_lanes]} << 48);
-      ++out;
-      pos += longBits(le);
-      continue;
+    Cursor lane{pos, out, prev};
+    bool const walked =
+        takeStopped<Diffs>(s, stop, lane, tail, saved[out - base + tail_lanes], out_begin, out_end);
+    pos = lane.pos;
+    out = lane.out;
+    prev = lane.prev;
+    if (!walked) continue;
+    if (static_cast<std::size_t>(out_end - out) < fast_room) {
+      c = lane;
+      return;
     }
-    // Else the code is walked through the tree: from the root when it leads
-    // into an empty slot (which throws at the very bit), else from where its
-    // first lookup_bits bits lead. The tree writes exactly one sample, so the
-    // originals go back first.
-    std::memcpy(out, &tail, sizeof tail);
-    c = Cursor{pos, out, prev};
-    if (stop & empty_flag) {
-      walkCode(head_, s, c, out_begin, out_end, Diffs);
-    } else {
-      c.pos += lookup_bits;
-      walkCode(stopNode(stop), s, c, out_begin, out_end, Diffs);
-    }
-    pos = c.pos;
-    out = c.out;
-    prev = c.prev;
-    if (static_cast<std::size_t>(out_end - out) < fast_room) return;
     std::memcpy(&tail, out, sizeof tail);
   }
   std::memcpy(out, &tail, sizeof tail);
@@ -256,26 +270,13 @@ void Decoder::decodeTwo(Stream const& s, Cursor& a, reg_type a_end_bit, adc_type
       bpos += longBits(le);
     }
     if (astop == 0) continue;
-    uint32_t const le = longFits(apos, s.bit_count) ? longEntry(long_tab, astop, s.words, apos) : 0;
-    if (le & long_done) {
-      aprev = Diffs ? aprev + (le & 0xFFFF) : le & 0xFFFF;
-      *aout = static_cast<adc_type>(aprev);
-      tail = (tail >> 16) | (reg_type{saved[aout - base + tail_lanes]} << 48);
-      ++aout;
-      apos += longBits(le);
-      continue;
-    }
-    std::memcpy(aout, &tail, sizeof tail);
     Cursor c{apos, aout, aprev};
-    if (astop & empty_flag) {
-      walkCode(head_, s, c, a_begin, a_end, Diffs);
-    } else {
-      c.pos += lookup_bits;
-      walkCode(stopNode(astop), s, c, a_begin, a_end, Diffs);
-    }
+    bool const walked =
+        takeStopped<Diffs>(s, astop, c, tail, saved[aout - base + tail_lanes], a_begin, a_end);
     apos = c.pos;
     aout = c.out;
     aprev = c.prev;
+    if (!walked) continue;
     if (static_cast<std::size_t>(a_end - aout) < fast_room) {
       a = c;
       b = Cursor{bpos, bout, bprev};
