@@ -1,9 +1,10 @@
-# Finds the C++ server libraries of xmlrpc-c (Abyss HTTP server) and defines
-# the imported target XmlRpcC::server. Debian: libxmlrpc-c++8-dev.
-find_path(XmlRpcC_INCLUDE_DIR xmlrpc-c/server_abyss.hpp)
+# Finds the C++ method registry of xmlrpc-c (the XML-RPC encoding and the
+# dispatch of a call to its method, without an HTTP server) and defines the
+# imported target XmlRpcC::server. Debian: libxmlrpc-c++8-dev.
+find_path(XmlRpcC_INCLUDE_DIR xmlrpc-c/registry.hpp)
 
-set(_xmlrpcc_libs xmlrpc_server_abyss++ xmlrpc_server++ xmlrpc_server_abyss xmlrpc_server
-  xmlrpc_abyss xmlrpc++ xmlrpc xmlrpc_xmlparse xmlrpc_xmltok xmlrpc_util)
+set(_xmlrpcc_libs xmlrpc_server++ xmlrpc_server xmlrpc++ xmlrpc xmlrpc_xmlparse xmlrpc_xmltok
+  xmlrpc_util)
 set(XmlRpcC_LIBRARIES)
 set(_xmlrpcc_missing)
 foreach(_lib IN LISTS _xmlrpcc_libs)

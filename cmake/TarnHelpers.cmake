@@ -1,19 +1,21 @@
-# Helpers shared by every folder of the build.
+# Helpers shared by every folder of the build. Every library, test program
+# and plug-in names its sources explicitly: a file that is added to or left
+# out of a folder changes the build only through the folder's CMakeLists.txt.
 #
-# tarn_library(NAME <target> DIR <folder> [LINK <libs...>] [INCLUDE <dir>])
-#   A shared library from every *.cc of <folder> that is neither a test (*_test.cc),
-#   a program (listed in PROGRAMS) nor a plug-in (*_module.cc, *_service.cc, *_source.cc).
-# tarn_tests(NAME <target> DIR <folder> LINK <libs...>)
-#   One GoogleTest executable from every *_test.cc of <folder>, registered with ctest.
+# tarn_library(NAME <target> SOURCES <files...> [LINK <libs...>] [INCLUDE <dirs...>]
+#              [OUTPUT_NAME <name>])
+#   A shared library from the listed sources (relative to the calling folder),
+#   linking LINK publicly; each INCLUDE folder is a public include root.
+# tarn_tests(NAME <target> SOURCES <files...> LINK <libs...>)
+#   One GoogleTest executable from the listed *_test.cc files, registered
+#   with ctest; built into build/tests.
 
 function(tarn_library)
-  cmake_parse_arguments(A "" "NAME;DIR;OUTPUT_NAME" "LINK;INCLUDE;EXCLUDE" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${A_DIR}/*.cc)
-  list(FILTER _srcs EXCLUDE REGEX "_test\\.cc$|_module\\.cc$|_service\\.cc$|_source\\.cc$|_fuzz\\.cc$")
-  foreach(_ex IN LISTS A_EXCLUDE)
-    list(FILTER _srcs EXCLUDE REGEX "/${_ex}$")
-  endforeach()
-  add_library(${A_NAME} SHARED ${_srcs})
+  cmake_parse_arguments(A "" "NAME;OUTPUT_NAME" "SOURCES;LINK;INCLUDE" ${ARGN})
+  if(NOT A_SOURCES)
+    message(FATAL_ERROR "tarn_library(${A_NAME}): no SOURCES listed")
+  endif()
+  add_library(${A_NAME} SHARED ${A_SOURCES})
   if(A_OUTPUT_NAME)
     set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
@@ -25,15 +27,14 @@ function(tarn_library)
 endfunction()
 
 function(tarn_tests)
-  cmake_parse_arguments(A "" "NAME;DIR" "LINK;EXTRA" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LINK" ${ARGN})
   if(NOT TARNDAQ_TESTS)
     return()
   endif()
-  file(GLOB _srcs CONFIGURE_DEPENDS ${A_DIR}/*_test.cc)
-  if(NOT _srcs)
-    return()
+  if(NOT A_SOURCES)
+    message(FATAL_ERROR "tarn_tests(${A_NAME}): no SOURCES listed")
   endif()
-  add_executable(${A_NAME} ${_srcs} ${A_EXTRA})
+  add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${A_NAME} PRIVATE

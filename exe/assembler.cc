@@ -1,8 +1,8 @@
 // assembler: one event-building process of the DAQ, started as a rank of an
 // MPI job and commanded over XML-RPC on the port given with -p.
-#include "tarndaq/DAQ/AssemblerApp.hh"
-#include "tarndaq/DAQ/CommandableProcess.hh"
-#include "tarndaq/DAQ/configureMessageFacility.hh"
+#include "tarndaq/RunControl/AssemblerApp.hh"
+#include "tarndaq/RunControl/CommandableProcess.hh"
+#include "tarndaq/RunControl/configureMessageFacility.hh"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // commandable: a bare Commandable under MPI, commanded over XML-RPC on the
 // port given with -p; it answers run control and does nothing else.
-#include "tarndaq/DAQ/Commandable.hh"
-#include "tarndaq/DAQ/CommandableProcess.hh"
-#include "tarndaq/DAQ/configureMessageFacility.hh"
+#include "tarndaq/RunControl/Commandable.hh"
+#include "tarndaq/RunControl/CommandableProcess.hh"
+#include "tarndaq/RunControl/configureMessageFacility.hh"
 
 #include <memory>
 

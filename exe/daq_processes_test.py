@@ -7,7 +7,7 @@ installed). Ports are picked free at test time; every started job is killed,
 with its whole process group, when a case ends, passes or not.
 
 usage: daq_processes_test.py --bin-dir DIR --mpiexec PATH CASE
-CASE: options | run_cycle | bad_input | port_taken
+CASE: options | run_cycle | bad_input | hostile | http_guard | port_taken
 """
 
 import argparse
@@ -366,6 +366,184 @@ def case_bad_input(args):
         job.kill()
 
 
+# ---------------------------------------------------------------- hostile requests
+
+def rank_pid(port):
+    """The pid of the rank serving `port` (a child of mpiexec's proxy)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if len(argv) > 2 and os.path.basename(argv[0]) in (b"commandable", b"assembler") \
+                and str(port).encode() in argv:
+            return int(entry)
+    raise Failure(f"no rank process serves port {port}")
+
+
+def peak_memory_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise Failure(f"no VmHWM for pid {pid}")
+
+
+def call_xml(method, params):
+    return ("<?xml version='1.0'?><methodCall><methodName>" + method +
+            "</methodName><params>" + params + "</params></methodCall>")
+
+
+def string_param(text):
+    return "<param><value><string>" + text + "</string></value></param>"
+
+
+def hostile_documents():
+    chain = "a0: {x: 1}\n" + "".join(f"a{i}: {{a: @local::a{i - 1}}}\n" for i in range(1, 1200))
+    doublings = "a0: [1, 1]\n" + "".join(
+        f"a{i}: [@local::a{i - 1}, @local::a{i - 1}]\n" for i in range(1, 32))
+    # (what, document, accepted): the deepest nesting the parser takes is
+    # accepted; deeper ones and the expansions are refused.
+    return [
+        ("tables 199 deep", "a: " + "{b: " * 199 + "1" + "}" * 199, True),
+        ("tables 5000 deep", "a: " + "{b: " * 5000 + "1" + "}" * 5000, False),
+        ("a 20 KB chain of @local copies", chain, False),
+        ("@local doublings", doublings, False),
+    ]
+
+
+def hostile_bodies():
+    laughs = ("<?xml version='1.0'?><!DOCTYPE m [<!ENTITY a '" + "x" * 1000 + "'>"
+              "<!ENTITY b '" + "&a;" * 10 + "'><!ENTITY c '" + "&b;" * 10 + "'>"
+              "<!ENTITY d '" + "&c;" * 10 + "'>]>")
+    return [
+        ("3000 nested elements", call_xml("daq.status", "<a>" * 3000 + "</a>" * 3000)),
+        ("1000 nested arrays", call_xml("daq.init", "<param><value>" +
+                                        "<array><data><value>" * 1000 + "<int>1</int>" +
+                                        "</value></data></array>" * 1000 + "</value></param>")),
+        ("1000 nested structs", call_xml("daq.init", "<param><value>" +
+                                         "<struct><member><name>m</name><value>" * 1000 +
+                                         "<int>1</int>" + "</value></member></struct>" * 1000 +
+                                         "</value></param>")),
+        ("internal entities", laughs + call_xml("daq.init", string_param("&d;" * 10))),
+    ]
+
+
+def case_hostile(args):
+    """Requests that once crashed, stalled or swelled a process leave it answering."""
+    (port,) = free_ports(1)
+    job = Job(args, [("assembler", ["-p", str(port)])])
+    try:
+        job.wait_serving(port)
+        pid = rank_pid(port)
+        s = proxy(port)
+        check_eq(s.daq.init("a: 1"), "Success", "init")
+        for what, doc, accepted in hostile_documents():
+            answer = s.daq.soft_init(doc) if accepted else s.daq.init(doc)
+            if accepted:
+                check_eq(answer, "Success", what)
+            else:
+                check("daq.init: the configuration was not accepted: " in answer,
+                      f"{what}: {answer[:200]!r}")
+            check_eq(s.daq.status(), "Ready", f"after {what}")
+        for what, body in hostile_bodies():
+            status, text = raw_post(port, body)
+            check(status == 200 and "<fault>" in text and "invalid request" in text,
+                  f"{what}: HTTP {status} {text[:300]!r}")
+            check_eq(s.daq.status(), "Ready", f"after {what}")
+        # Over the size limit: the status says why.
+        status, text = raw_post(port, call_xml("daq.init", string_param("x" * 600000)))
+        check(status == 413, f"oversized request: HTTP {status} {text[:200]!r}")
+        check_eq(s.daq.status(), "Ready", "after the oversized request")
+        peak = peak_memory_kib(pid)
+        check(peak < 256 * 1024, f"the rank's peak memory is {peak} KiB")
+        print(f"peak memory of the rank: {peak} KiB")
+        check_eq(s.daq.init("a: {b: 1}"), "Success", "a plain init afterwards")
+        check_eq(s.daq.shutdown(), "Success", "shutdown")
+        rc, _, _ = job.wait()
+        check_eq(rc, 0, "exit code after shutdown")
+    finally:
+        job.kill()
+
+
+# ---------------------------------------------------------------- HTTP guard
+
+def raw_request(port, method, headers, body=b""):
+    """Sends one request with exactly these headers; returns (status, body)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as c:
+        head = f"{method} /RPC2 HTTP/1.1\r\n" + "".join(f"{k}: {v}\r\n" for k, v in headers)
+        head += f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n"
+        c.sendall(head.encode() + body)
+        data = b""
+        while True:
+            chunk = c.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+    status = int(data.split(b" ", 2)[1])
+    return status, data.split(b"\r\n\r\n", 1)[-1].decode(errors="replace")
+
+
+def case_http_guard(args):
+    """Requests a web page could send are refused; idle clients lock nobody out."""
+    (port,) = free_ports(1)
+    job = Job(args, [("commandable", ["-p", str(port)])])
+    try:
+        job.wait_serving(port)
+        s = proxy(port)
+        own = f"127.0.0.1:{port}"
+        init = call_xml("daq.init", string_param("a: 1")).encode()
+        refused = [
+            ("text/plain", [("Host", own), ("Content-Type", "text/plain")], 415),
+            ("form", [("Host", own), ("Content-Type", "application/x-www-form-urlencoded")], 415),
+            ("multipart", [("Host", own), ("Content-Type", "multipart/form-data; boundary=b")], 415),
+            ("other origin", [("Host", own), ("Origin", "http://127.0.0.1:1"),
+                              ("Content-Type", "text/xml")], 403),
+            ("rebound name", [("Host", f"evil.example:{port}"), ("Content-Type", "text/xml")], 403),
+            ("loopback-looking name", [("Host", f"127.0.0.1.evil.example:{port}"),
+                                       ("Content-Type", "text/xml")], 403),
+        ]
+        for what, headers, want in refused:
+            status, text = raw_request(port, "POST", headers, init)
+            check_eq(status, want, f"{what} ({text.strip()!r})")
+            check_eq(s.daq.status(), "Booted", f"state after {what}")
+        status, text = raw_request(port, "POST", [("Host", own), ("Origin", f"http://{own}"),
+                                                  ("Content-Type", "text/xml")], init)
+        check(status == 200 and "Success" in text, f"own origin: {status} {text!r}")
+        check_eq(s.daq.status(), "Ready", "state after an init from the own origin")
+
+        # 64 clients that connect and send nothing, or half a request line,
+        # are all still connected when another client's call is answered.
+        idle = []
+        for i in range(64):
+            c = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+            if i % 2:
+                c.sendall(b"POST /RPC2 HT")
+            idle.append(c)
+        time.sleep(0.2)
+        check_eq(s.daq.status(), "Ready", "status with 64 idle clients")
+        for i, c in enumerate(idle):
+            c.setblocking(False)
+            try:
+                got = c.recv(100)
+                raise Failure(f"idle connection {i} got {got!r} before the call was answered")
+            except BlockingIOError:
+                pass
+        # Then the server drops them.
+        for c in idle:
+            c.settimeout(TIMEOUT)
+            check_eq(c.recv(1), b"", "an idle connection is closed by the server")
+            c.close()
+        check_eq(s.daq.shutdown(), "Success", "shutdown")
+        rc, _, _ = job.wait()
+        check_eq(rc, 0, "exit code after shutdown")
+    finally:
+        job.kill()
+
+
 # ---------------------------------------------------------------- port taken
 
 def case_port_taken(args):
@@ -395,6 +573,8 @@ CASES = {
     "options": case_options,
     "run_cycle": case_run_cycle,
     "bad_input": case_bad_input,
+    "hostile": case_hostile,
+    "http_guard": case_http_guard,
     "port_taken": case_port_taken,
 }
 

@@ -10,8 +10,8 @@
 #include "fuzz/FuzzSupport.hh"
 
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/CommandMethods.hh"
-#include "tarndaq/DAQ/Commandable.hh"
+#include "tarndaq/RunControl/CommandMethods.hh"
+#include "tarndaq/RunControl/Commandable.hh"
 
 #include <xmlrpc-c/registry.hpp>
 

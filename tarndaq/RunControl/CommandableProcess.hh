@@ -6,11 +6,11 @@
 //
 // The main must call configureMessageFacility first and hand over argc/argv
 // untouched; call once per process.
-#ifndef tarndaq_DAQ_CommandableProcess_hh
-#define tarndaq_DAQ_CommandableProcess_hh
+#ifndef tarndaq_RunControl_CommandableProcess_hh
+#define tarndaq_RunControl_CommandableProcess_hh
 
-#include "tarndaq/DAQ/Commandable.hh"
-#include "tarndaq/DAQ/TaskType.hh"
+#include "tarndaq/RunControl/Commandable.hh"
+#include "tarndaq/RunControl/TaskType.hh"
 
 #include <functional>
 #include <memory>
@@ -39,7 +39,7 @@ struct LocalGroup {
 };
 
 struct ProcessRecipe {
-  char const* mainCategory = "";       // category of the start-up debug lines
+  char const* mainCategory = "";  // category of the start-up debug lines
   MpiThreadLevel threadLevel = MpiThreadLevel::single;
   // The group to join. A process without one still takes part in the split,
   // silently and with MPI_UNDEFINED, because the split is collective over

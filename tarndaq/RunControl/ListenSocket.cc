@@ -1,4 +1,4 @@
-#include "tarndaq/DAQ/ListenSocket.hh"
+#include "tarndaq/RunControl/ListenSocket.hh"
 
 #include "cetlib/exception.h"
 

@@ -1,7 +1,7 @@
 // configureMessageFacility: sets up logging for one program. Call it first in
 // main, before anything logs.
-#ifndef tarndaq_DAQ_configureMessageFacility_hh
-#define tarndaq_DAQ_configureMessageFacility_hh
+#ifndef tarndaq_RunControl_configureMessageFacility_hh
+#define tarndaq_RunControl_configureMessageFacility_hh
 
 namespace tarn {
 

@@ -1,8 +1,8 @@
 // The command state-machine context: getState()/enterStartState() without a
 // state and with a foreign one, the entry action dispatch, the transition
 // name, and that destroying a context leaves its states alone.
-#include "tarndaq/DAQ/Commandable.hh"
-#include "tarndaq/DAQ/CommandableContext.hh"
+#include "tarndaq/RunControl/CommandableContext.hh"
+#include "tarndaq/RunControl/Commandable.hh"
 
 #include <gtest/gtest.h>
 

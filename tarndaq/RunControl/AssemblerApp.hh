@@ -3,10 +3,10 @@
 // and the communicator that groups the job's assemblers. It takes neither as
 // something to call MPI with; both identify the process in its log lines and
 // its report.
-#ifndef tarndaq_DAQ_AssemblerApp_hh
-#define tarndaq_DAQ_AssemblerApp_hh
+#ifndef tarndaq_RunControl_AssemblerApp_hh
+#define tarndaq_RunControl_AssemblerApp_hh
 
-#include "tarndaq/DAQ/Commandable.hh"
+#include "tarndaq/RunControl/Commandable.hh"
 
 #include <string>
 

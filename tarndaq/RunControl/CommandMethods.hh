@@ -6,8 +6,8 @@
 //
 // Callers guarantee that the Commandable, the mutex and the registry outlive
 // every call made through the registry.
-#ifndef tarndaq_DAQ_CommandMethods_hh
-#define tarndaq_DAQ_CommandMethods_hh
+#ifndef tarndaq_RunControl_CommandMethods_hh
+#define tarndaq_RunControl_CommandMethods_hh
 
 #include <functional>
 #include <mutex>
@@ -23,8 +23,8 @@ class Commandable;
 // Adds the "daq.*" methods to registry. Every call to the Commandable runs
 // under mutex. After a successful "daq.shutdown" has computed its answer,
 // on_shutdown is called (the server stops there once the answer is out).
-void addCommandMethods(xmlrpc_c::registry& registry, Commandable& commandable,
-                       std::mutex& mutex, std::function<void()> on_shutdown);
+void addCommandMethods(xmlrpc_c::registry& registry, Commandable& commandable, std::mutex& mutex,
+                       std::function<void()> on_shutdown);
 
 }  // namespace tarn
 

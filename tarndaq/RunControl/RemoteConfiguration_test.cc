@@ -1,6 +1,6 @@
 // Configurations received over run control: #include lines are refused
 // before any file is looked at; everything else parses as FHiCL does.
-#include "tarndaq/DAQ/RemoteConfiguration.hh"
+#include "tarndaq/RunControl/RemoteConfiguration.hh"
 
 #include "cetlib/exception.h"
 

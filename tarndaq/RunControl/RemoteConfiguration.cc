@@ -1,4 +1,4 @@
-#include "tarndaq/DAQ/RemoteConfiguration.hh"
+#include "tarndaq/RunControl/RemoteConfiguration.hh"
 
 #include "cetlib/exception.h"
 

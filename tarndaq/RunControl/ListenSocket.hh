@@ -1,8 +1,8 @@
 // ListenSocket: a TCP socket bound to one local address and port, for a
 // server that is handed the bound descriptor. It owns the descriptor and
 // closes it when destroyed; the server using it must be gone by then.
-#ifndef tarndaq_DAQ_ListenSocket_hh
-#define tarndaq_DAQ_ListenSocket_hh
+#ifndef tarndaq_RunControl_ListenSocket_hh
+#define tarndaq_RunControl_ListenSocket_hh
 
 #include <string>
 

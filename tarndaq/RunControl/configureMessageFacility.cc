@@ -1,4 +1,4 @@
-#include "tarndaq/DAQ/configureMessageFacility.hh"
+#include "tarndaq/RunControl/configureMessageFacility.hh"
 
 #include "cetlib/exception.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"

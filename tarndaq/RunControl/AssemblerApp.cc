@@ -1,4 +1,4 @@
-#include "tarndaq/DAQ/AssemblerApp.hh"
+#include "tarndaq/RunControl/AssemblerApp.hh"
 
 #include "messagefacility/MessageLogger/MessageLogger.h"
 

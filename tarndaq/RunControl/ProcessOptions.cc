@@ -1,4 +1,4 @@
-#include "tarndaq/DAQ/ProcessOptions.hh"
+#include "tarndaq/RunControl/ProcessOptions.hh"
 
 #include <boost/any.hpp>
 #include <boost/program_options.hpp>

@@ -1,8 +1,8 @@
 // The Commandable state table: every command from every state, legal ones
 // moving on and illegal ones refused with the state unchanged; failing and
 // throwing actions; the report of AssemblerApp.
-#include "tarndaq/DAQ/AssemblerApp.hh"
-#include "tarndaq/DAQ/Commandable.hh"
+#include "tarndaq/RunControl/Commandable.hh"
+#include "tarndaq/RunControl/AssemblerApp.hh"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ TEST(Commandable, StateTable) {
       } else {
         EXPECT_FALSE(ok);
         EXPECT_EQ(c.status(), row.state);
-        EXPECT_EQ(c.failure(), "The \"" + name + "\" command is not legal in the \"" + row.state +
-                                   "\" state.");
+        EXPECT_EQ(c.failure(),
+                  "The \"" + name + "\" command is not legal in the \"" + row.state + "\" state.");
       }
     }
   }

@@ -1,11 +1,11 @@
-#include "tarndaq/DAQ/CommandableProcess.hh"
+#include "tarndaq/RunControl/CommandableProcess.hh"
 
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/ProcessOptions.hh"
-#include "tarndaq/DAQ/xmlrpc_commander.hh"
+#include "tarndaq/RunControl/ProcessOptions.hh"
+#include "tarndaq/RunControl/xmlrpc_commander.hh"
 
-#include <boost/program_options/errors.hpp>
 #include <mpi.h>
+#include <boost/program_options/errors.hpp>
 
 #include <exception>
 #include <iostream>
@@ -23,9 +23,9 @@ void initMpi(int& argc, char**& argv, ProcessRecipe const& recipe, ProcessInfo& 
   int const requested = static_cast<int>(recipe.threadLevel);
   int threading_result = 0;
   MPI_Init_thread(&argc, &argv, requested, &threading_result);
-  mf::LogDebug(recipe.mainCategory) << "MPI initialized with requested thread support level of "
-                                    << requested << ", actual support level = "
-                                    << threading_result << ".";
+  mf::LogDebug(recipe.mainCategory)
+      << "MPI initialized with requested thread support level of " << requested
+      << ", actual support level = " << threading_result << ".";
   MPI_Comm_size(MPI_COMM_WORLD, &info.procs);
   MPI_Comm_rank(MPI_COMM_WORLD, &info.rank);
   mf::LogDebug(recipe.mainCategory) << "size = " << info.procs << ", rank = " << info.rank;
@@ -60,8 +60,8 @@ void stayOutOfLocalGroups(ProcessRecipe const& recipe) {
   MPI_Comm none = MPI_COMM_NULL;
   int const status = MPI_Comm_split(MPI_COMM_WORLD, MPI_UNDEFINED, 0, &none);
   if (status != 0) {
-    mf::LogError(recipe.mainCategory) << "MPI_Comm_split without a group failed, status code = "
-                                      << status << ".";
+    mf::LogError(recipe.mainCategory)
+        << "MPI_Comm_split without a group failed, status code = " << status << ".";
   }
 }
 
@@ -82,8 +82,8 @@ std::optional<int> readOptions(int argc, char* argv[], ProcessOptions& options) 
   }
   if (!options.port) {
     mf::LogError("Option") << program << " port number not suplied" << std::endl
-                           << "For usage and an options list, please do '" << program
-                           << " --help'" << std::endl;
+                           << "For usage and an options list, please do '" << program << " --help'"
+                           << std::endl;
     return 1;
   }
   return std::nullopt;

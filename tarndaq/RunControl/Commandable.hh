@@ -7,12 +7,12 @@
 // Applications derive from it and override the do_* actions. Callers must
 // serialise all calls (the command server holds a mutex for that); the object
 // takes no lock of its own.
-#ifndef tarndaq_DAQ_Commandable_hh
-#define tarndaq_DAQ_Commandable_hh
+#ifndef tarndaq_RunControl_Commandable_hh
+#define tarndaq_RunControl_Commandable_hh
 
 #include "art/Persistency/Provenance/RunID.h"
 #include "fhiclcpp/ParameterSet.h"
-#include "tarndaq/DAQ/CommandableContext.hh"
+#include "tarndaq/RunControl/CommandableContext.hh"
 
 #include <optional>
 #include <string>

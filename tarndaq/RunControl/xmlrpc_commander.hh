@@ -1,5 +1,5 @@
 // xmlrpc_commander: the run-control server of a DAQ process. It serves
-// XML-RPC over HTTP (path "/RPC2") on one port and turns each call into a
+// XML-RPC over HTTP (POST to "/RPC2") on one port and turns each call into a
 // command of a Commandable:
 //
 //   "daq.init", "daq.soft_init", "daq.reinit"  (string: a FHiCL document)
@@ -13,18 +13,29 @@
 //   "daq.report"         the application's one-line report
 //
 // Calls with wrong arguments, unknown methods and malformed requests get an
-// XML-RPC fault. Commands are serialised by the server's own mutex. After
-// answering a successful "daq.shutdown" the server stops and run() returns.
+// XML-RPC fault. After answering a successful "daq.shutdown" the server
+// stops and run() returns.
+//
+// Connections are served concurrently, up to 72 at once, so that run control
+// answers while idle or slow clients are connected; a client that sends
+// nothing for 3 seconds is dropped. The commands themselves run one at a
+// time under the server's own mutex.
+//
+// What comes in is bounded (RequestLimits.hh): requests up to 512 KiB
+// (larger ones are answered "413 Payload Too Large"), limited XML and value
+// nesting, no document type declarations; FHiCL documents are bounded by the
+// configuration parser's own limits and may not use #include, so that a
+// caller cannot make the process read its files. Requests that a web page
+// could send from another site are refused (HttpGuard.hh).
 //
 // The server listens on the loopback address unless the environment variable
 // TARNDAQ_XMLRPC_ADDRESS names another local address (numeric IPv4 or IPv6;
 // "0.0.0.0" for every interface): anyone who can reach the port can command
-// the process. FHiCL documents received over the network may not use
-// #include, so that a caller cannot make the process read its files.
+// the process.
 //
 // The Commandable must outlive the commander.
-#ifndef tarndaq_DAQ_xmlrpc_commander_hh
-#define tarndaq_DAQ_xmlrpc_commander_hh
+#ifndef tarndaq_RunControl_xmlrpc_commander_hh
+#define tarndaq_RunControl_xmlrpc_commander_hh
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // colour under which a process joins its local MPI communicator, so that all
 // ranks of one task type share one communicator; the values are shared with
 // the rest of the DAQ and must not change.
-#ifndef tarndaq_DAQ_TaskType_hh
-#define tarndaq_DAQ_TaskType_hh
+#ifndef tarndaq_RunControl_TaskType_hh
+#define tarndaq_RunControl_TaskType_hh
 
 #include <cstdint>
 

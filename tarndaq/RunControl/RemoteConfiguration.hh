@@ -2,8 +2,8 @@
 // the process (a run-control call). Such a document must be complete in
 // itself: it may not use #include, so that a caller cannot make the process
 // open files of its choosing.
-#ifndef tarndaq_DAQ_RemoteConfiguration_hh
-#define tarndaq_DAQ_RemoteConfiguration_hh
+#ifndef tarndaq_RunControl_RemoteConfiguration_hh
+#define tarndaq_RunControl_RemoteConfiguration_hh
 
 #include "fhiclcpp/ParameterSet.h"
 

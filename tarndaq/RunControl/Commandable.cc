@@ -1,4 +1,4 @@
-#include "tarndaq/DAQ/Commandable.hh"
+#include "tarndaq/RunControl/Commandable.hh"
 
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
@@ -20,9 +20,18 @@ std::string refusal(std::string const& command, std::string const& state) {
   return "The \"" + command + "\" command failed in the \"" + state + "\" state";
 }
 
+// The debug line of a configuration command. The configuration's text can be
+// large, so it is built only when debug lines are shown.
+void logConfiguration(char const* verb, fhicl::ParameterSet const& pset) {
+  if (!mf::isEnabled(mf::Severity::Debug)) return;
+  mf::LogDebug("Commandable") << verb << " with configuration " << pset.to_string();
+}
+
 }  // namespace
 
-Commandable::Commandable() : fsm_(*this) { fsm_.enterStartState(); }
+Commandable::Commandable() : fsm_(*this) {
+  fsm_.enterStartState();
+}
 
 Commandable::~Commandable() = default;
 
@@ -81,19 +90,19 @@ std::string Commandable::report() const {
 
 bool Commandable::do_initialize(fhicl::ParameterSet const& pset) {
   configuration_ = pset;
-  mf::LogDebug("Commandable") << "initialized with configuration " << pset.to_string();
+  logConfiguration("initialized", pset);
   return true;
 }
 
 bool Commandable::do_soft_initialize(fhicl::ParameterSet const& pset) {
   configuration_ = pset;
-  mf::LogDebug("Commandable") << "soft-initialized with configuration " << pset.to_string();
+  logConfiguration("soft-initialized", pset);
   return true;
 }
 
 bool Commandable::do_reinitialize(fhicl::ParameterSet const& pset) {
   configuration_ = pset;
-  mf::LogDebug("Commandable") << "reinitialized with configuration " << pset.to_string();
+  logConfiguration("reinitialized", pset);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The command line of the DAQ processes: "port,p" (an unsigned 16-bit port
 // number, "Port number") and "help,h" ("produce help message"), nothing else.
-#ifndef tarndaq_DAQ_ProcessOptions_hh
-#define tarndaq_DAQ_ProcessOptions_hh
+#ifndef tarndaq_RunControl_ProcessOptions_hh
+#define tarndaq_RunControl_ProcessOptions_hh
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "tarndaq/DAQ/CommandMethods.hh"
+#include "tarndaq/RunControl/CommandMethods.hh"
 
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/Commandable.hh"
-#include "tarndaq/DAQ/RemoteConfiguration.hh"
+#include "tarndaq/RunControl/Commandable.hh"
+#include "tarndaq/RunControl/RemoteConfiguration.hh"
 
 #include <xmlrpc-c/base.hpp>
 #include <xmlrpc-c/registry.hpp>
@@ -93,7 +93,7 @@ void Methods::addAll() {
   using P = xmlrpc_c::paramList;
   std::shared_ptr<Methods> const self = shared_from_this();
   auto const configCommand = [this, self](char const* name,
-                                    bool (Commandable::*fire)(fhicl::ParameterSet const&)) {
+                                          bool (Commandable::*fire)(fhicl::ParameterSet const&)) {
     add(name, "s:s", "takes a FHiCL document; answers \"Success\" or the reason for refusing",
         [self, name, fire](P const& p) {
           std::string const text = p.getString(0);
@@ -143,7 +143,8 @@ void Methods::addAll() {
         p.verifyEnd(0);
         std::lock_guard<std::mutex> lock(self->mutex_);
         std::string out;
-        for (std::string const& c : self->commandable_.legal_commands()) out += (out.empty() ? "" : " ") + c;
+        for (std::string const& c : self->commandable_.legal_commands())
+          out += (out.empty() ? "" : " ") + c;
         return out;
       });
   add("daq.report", "s:", "the application's one-line report", [self](P const& p) {
@@ -155,8 +156,8 @@ void Methods::addAll() {
 
 }  // namespace
 
-void addCommandMethods(xmlrpc_c::registry& registry, Commandable& commandable,
-                       std::mutex& mutex, std::function<void()> on_shutdown) {
+void addCommandMethods(xmlrpc_c::registry& registry, Commandable& commandable, std::mutex& mutex,
+                       std::function<void()> on_shutdown) {
   std::make_shared<Methods>(registry, commandable, mutex, std::move(on_shutdown))->addAll();
 }
 
