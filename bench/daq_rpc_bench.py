@@ -4,7 +4,11 @@ it checks nothing beyond the answers).
 
   1. round trips per second of "daq.status" from one client (Python's
      xmlrpc.client, one persistent connection) to a `commandable` rank;
-  2. the time from sending "daq.shutdown" to the answer, and to the end of
+  2. the latency of "daq.status" on a fresh connection while 0, 16 and 64
+     other clients hold connections open without sending anything (half of
+     them with a partial request line), as a run-control script sees it
+     beside stuck monitors;
+  3. the time from sending "daq.shutdown" to the answer, and to the end of
      the MPI job (the rank has finalised MPI and exited, and mpiexec with it).
 
 usage: daq_rpc_bench.py --bin-dir build/bin [--mpiexec mpiexec]
@@ -80,6 +84,32 @@ def status_rate(args):
     return args.calls / elapsed, elapsed / args.calls
 
 
+def status_latency_with_idle(args, idle_count, samples=50):
+    """Latencies (s) of daq.status calls, each on a new connection, while
+    idle_count clients stay connected without completing a request."""
+    with Rank(args) as rank:
+        idle = []
+        for i in range(idle_count):
+            c = socket.create_connection(("127.0.0.1", rank.port))
+            if i % 2:
+                c.sendall(b"POST /RPC2 HT")
+            idle.append(c)
+        time.sleep(0.2)
+        latencies = []
+        # All calls fall within the few seconds before the server drops the
+        # idle clients.
+        for _ in range(samples):
+            t0 = time.perf_counter()
+            xmlrpc.client.ServerProxy(f"http://127.0.0.1:{rank.port}/RPC2").daq.status()
+            latencies.append(time.perf_counter() - t0)
+            time.sleep(0.02)
+        for c in idle:
+            c.close()
+        rank.server.daq.shutdown()
+        rank.proc.wait(timeout=30)
+    return latencies
+
+
 def shutdown_times(args):
     answers, exits = [], []
     for _ in range(args.shutdowns):
@@ -105,6 +135,11 @@ def main():
     rate, per_call = status_rate(args)
     print(f"daq.status round trips: {rate:,.0f} per second "
           f"({per_call * 1e6:.0f} us each, {args.calls} calls, one client)")
+    for idle in (0, 16, 64):
+        lat = status_latency_with_idle(args, idle)
+        print(f"daq.status latency with {idle:2d} idle connections: median "
+              f"{statistics.median(lat) * 1e3:.2f} ms, max {max(lat) * 1e3:.2f} ms "
+              f"({len(lat)} calls, each on a new connection)")
     answers, exits = shutdown_times(args)
     print(f"daq.shutdown answered after: median {statistics.median(answers) * 1e3:.1f} ms "
           f"(min {min(answers) * 1e3:.1f}, max {max(answers) * 1e3:.1f}; {len(answers)} runs)")

@@ -1,6 +1,6 @@
 # Installs headers, libraries, programs and a CMake package, so that another
-# project can find_package(tarndaq) and link tarndaq::Compression, tarndaq::DAQ
-# and the platform layers they need.
+# project can find_package(tarndaq) and link tarndaq::Compression, tarndaq::DAQ,
+# tarndaq::RunControl and the platform layers they need.
 include(CMakePackageConfigHelpers)
 
 get_property(_exported GLOBAL PROPERTY TARN_EXPORTED_TARGETS)
@@ -17,13 +17,13 @@ endif()
 # roots (cetlib/..., art/..., fhiclcpp/...).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/tarndaq DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.hh" PATTERN "*.h" PATTERN "*_test*" EXCLUDE PATTERN "test" EXCLUDE)
-file(GLOB _layers LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/platform/*)
-foreach(_layer IN LISTS _layers)
-  if(IS_DIRECTORY ${_layer})
-    install(DIRECTORY ${_layer}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-      FILES_MATCHING PATTERN "*.hh" PATTERN "*.h"
-      PATTERN "*_test*" EXCLUDE PATTERN "test" EXCLUDE PATTERN "bin" EXCLUDE)
-  endif()
+# The state machine's context is generated in the build tree.
+install(FILES ${CMAKE_BINARY_DIR}/generated/tarndaq/RunControl/CommandableContext.hh
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarndaq/RunControl)
+foreach(_layer art artdaq-core cetlib fhiclcpp messagefacility root smc)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/${_layer}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.hh" PATTERN "*.h"
+    PATTERN "*_test*" EXCLUDE PATTERN "test" EXCLUDE PATTERN "bin" EXCLUDE)
 endforeach()
 
 install(EXPORT tarndaqTargets NAMESPACE tarndaq::

@@ -1,8 +1,8 @@
 // Fuzz target: run-control request handling. The input is one or more
-// XML-RPC request bodies separated by NUL bytes, dispatched in order through
-// an xmlrpc-c registry holding the command server's own methods
-// (addCommandMethods) on one Commandable, as the server does for each HTTP
-// request it receives.
+// XML-RPC request bodies separated by NUL bytes, dispatched in order by
+// processRequest (the request limits, then an xmlrpc-c registry holding the
+// command server's own methods) on one Commandable, exactly as the server
+// does for each HTTP request it receives.
 // Holds: no call throws out of the dispatch (a bad request is answered with
 // an XML-RPC fault); every answer is an XML-RPC response; after each call the
 // Commandable is in one of its states, with the commands legal there, and it
@@ -12,6 +12,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/RunControl/CommandMethods.hh"
 #include "tarndaq/RunControl/Commandable.hh"
+#include "tarndaq/RunControl/RequestLimits.hh"
 
 #include <xmlrpc-c/registry.hpp>
 
@@ -33,7 +34,8 @@ void checkState(Commandable const& c, bool shut_down) {
   static std::set<std::string> const states{"Booted", "Ready", "Running", "Paused", "Shutdown"};
   std::string const s = c.status();
   fuzz::require(states.count(s) == 1, "unknown state '" + s + "'");
-  fuzz::require((s == "Shutdown") == shut_down, "state " + s + " disagrees with the shutdown calls");
+  fuzz::require((s == "Shutdown") == shut_down,
+                "state " + s + " disagrees with the shutdown calls");
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     std::string const request = all.substr(begin, end - begin);
     std::string response;
     try {
-      registry.processCall(request, &response);
+      response = processRequest(registry, request);
     } catch (std::exception const& e) {
       fuzz::fail(std::string("a request made the dispatch throw: ") + e.what());
     }

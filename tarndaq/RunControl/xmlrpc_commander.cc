@@ -12,6 +12,8 @@
 #include <httplib.h>
 #include <xmlrpc-c/registry.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -98,6 +100,11 @@ void xmlrpc_commander::Impl::configureServer() {
   http_.set_socket_options([this](socket_t sock) {
     int const yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Answers go out at once: the library writes the header and the body
+    // separately, and Nagle's algorithm would hold the body back until the
+    // client's delayed acknowledgement (tens of milliseconds per call).
+    // Accepted connections inherit the option.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     listenFd_ = sock;
   });
   http_.set_read_timeout(kIdleSeconds, 0);
@@ -109,7 +116,7 @@ void xmlrpc_commander::Impl::configureServer() {
                                header(req, "Content-Type"), header(req, "Content-Length")};
     std::optional<HttpRefusal> const refusal = guard_.check(head);
     if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
-    mf::LogWarning(category) << "refused a " << req.method << " request from " << req.remote_addr
+    mf::LogWarning(category) << "refused " << req.method << " request from " << req.remote_addr
                              << ": " << refusal->reason;
     res.status = refusal->status;
     res.set_content(refusal->reason + "\n", "text/plain");

@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <charconv>
@@ -14,8 +17,8 @@
 #include "JsonWriter.hh"
 #include "Messages.hh"
 #include "TCanvas.h"
-#include "TROOT.h"
 #include "TList.h"
+#include "TROOT.h"
 
 #ifndef TARNDAQ_JSROOT_DIR
 #define TARNDAQ_JSROOT_DIR ""
@@ -35,8 +38,15 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 // Up to 5 s in 1 ms steps for the server thread to start listening.
 constexpr int kStartWaitSteps = 5000;
 
+// A loopback name or address, compared exactly: "localhost", a numeric IPv4
+// address of 127.0.0.0/8, or the IPv6 loopback address in any spelling. A
+// name that merely starts like one ("127.0.0.1.example") is none.
 bool isLoopback(std::string const& host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  if (strcasecmp(host.c_str(), "localhost") == 0) return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // The Host header names this machine's loopback interface (any port): a page
@@ -62,7 +72,9 @@ bool parsePort(const char* text, int& port) {
   return true;
 }
 
-void stopAtExit() { Display::instance().shutdown(); }
+void stopAtExit() {
+  Display::instance().shutdown();
+}
 
 }  // namespace
 
@@ -83,9 +95,11 @@ DisplaySettings Display::settingsFromEnvironment() {
   DisplaySettings s;
   s.host = kDefaultHost;
   s.port = kDefaultPort;
-  if (const char* host = std::getenv("TARNDAQ_DISPLAY_HOST"); host != nullptr && *host != '\0') s.host = host;
+  if (const char* host = std::getenv("TARNDAQ_DISPLAY_HOST"); host != nullptr && *host != '\0')
+    s.host = host;
   if (const char* port = std::getenv("TARNDAQ_DISPLAY_PORT"); port != nullptr) {
-    if (!parsePort(port, s.port)) s.error = std::string("TARNDAQ_DISPLAY_PORT \"") + port + "\" is not a port (0 to 65535)";
+    if (!parsePort(port, s.port))
+      s.error = std::string("TARNDAQ_DISPLAY_PORT \"") + port + "\" is not a port (0 to 65535)";
   }
   const char* dir = std::getenv("TARNDAQ_JSROOT_DIR");
   s.jsrootDir = (dir != nullptr && *dir != '\0') ? dir : TARNDAQ_JSROOT_DIR;
@@ -114,8 +128,8 @@ bool Display::acquire() {
   // Canvases made before the display started are shown too.
   for (TObject* obj : *static_cast<TList*>(gROOT->GetListOfCanvases())) {
     if (auto* canvas = dynamic_cast<TCanvas*>(obj)) {
-      publish(canvas->GetCanvasID(), canvas->GetName(), canvas->GetTitle(), canvas->GetWw(), canvas->GetWh(),
-              canvas->SnapshotJSON());
+      publish(canvas->GetCanvasID(), canvas->GetName(), canvas->GetTitle(), canvas->GetWw(),
+              canvas->GetWh(), canvas->SnapshotJSON());
     }
   }
   static bool atExitRegistered = false;
@@ -147,8 +161,8 @@ bool Display::start(DisplaySettings const& settings) {
     port = -1;
   }
   if (port <= 0) {
-    printError("TApplication", "display: cannot listen on " + settings.host + ":" + std::to_string(settings.port) +
-                                   "; running without a display");
+    printError("TApplication", "display: cannot listen on " + settings.host + ":" +
+                                   std::to_string(settings.port) + "; running without a display");
     server_.reset();
     return false;
   }
@@ -174,8 +188,8 @@ void Display::stop() {
   ++version_;
 }
 
-void Display::publish(int id, std::string const& name, std::string const& title, int width, int height,
-                      std::string const& json) {
+void Display::publish(int id, std::string const& name, std::string const& title, int width,
+                      int height, std::string const& json) {
   auto snapshot = std::make_shared<const std::string>(json);
   std::lock_guard<std::mutex> lock(mutex_);
   Entry& entry = canvases_[id];
@@ -239,7 +253,8 @@ void Display::installRoutes(DisplaySettings const& settings) {
   http.set_file_extension_and_mimetype_mapping("json", kJson);
   if (isLoopback(settings.host)) {
     http.set_pre_routing_handler([](httplib::Request const& req, httplib::Response& res) {
-      if (loopbackHostHeader(req.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
+      if (loopbackHostHeader(req.get_header_value("Host")))
+        return httplib::Server::HandlerResponse::Unhandled;
       res.status = 403;
       res.set_content("forbidden host\n", "text/plain");
       return httplib::Server::HandlerResponse::Handled;
@@ -282,12 +297,14 @@ void Display::installRoutes(DisplaySettings const& settings) {
   });
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!settings.jsrootDir.empty() && fs::exists(fs::path(settings.jsrootDir) / "modules" / "main.mjs", ec)) {
+  if (!settings.jsrootDir.empty() &&
+      fs::exists(fs::path(settings.jsrootDir) / "modules" / "main.mjs", ec)) {
     http.set_mount_point("/jsroot", settings.jsrootDir);
   } else {
-    printWarning("TApplication", "display: JSROOT not found in \"" + settings.jsrootDir +
-                                     "\" (run npm ci --ignore-scripts in web/); the page lists the canvases but "
-                                     "cannot draw them");
+    printWarning("TApplication",
+                 "display: JSROOT not found in \"" + settings.jsrootDir +
+                     "\" (run npm ci --ignore-scripts in web/); the page lists the canvases but "
+                     "cannot draw them");
   }
 }
 

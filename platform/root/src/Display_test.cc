@@ -7,8 +7,8 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,7 +25,9 @@ namespace {
 
 using tarn::rootlayer::Display;
 
-bool has(std::string const& text, std::string const& part) { return text.find(part) != std::string::npos; }
+bool has(std::string const& text, std::string const& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // A live display on a free port, for one test.
 class DisplayTest : public ::testing::Test {
@@ -156,10 +158,22 @@ TEST_F(DisplayTest, RefusesOtherHostNames) {
   res = client_->Get("/", httplib::Headers{{"Host", "localhost:1234"}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
+  struct Case {
+    char const* host;
+    int status;
+  };
+  for (Case const c : {Case{"127.0.0.1.evil.example:80", 403}, Case{"127.evil.example", 403},
+                       Case{"localhost.evil.example", 403}, Case{"[::1]:80", 200},
+                       Case{"127.0.0.2", 200}, Case{"LOCALHOST", 200}}) {
+    res = client_->Get("/api/canvases", httplib::Headers{{"Host", c.host}});
+    ASSERT_TRUE(res) << c.host;
+    EXPECT_EQ(res->status, c.status) << c.host;
+  }
 }
 
 TEST_F(DisplayTest, ServesTheInstalledJsroot) {
-  if (!std::filesystem::exists(std::string(Display::settingsFromEnvironment().jsrootDir) + "/modules/main.mjs")) {
+  if (!std::filesystem::exists(std::string(Display::settingsFromEnvironment().jsrootDir) +
+                               "/modules/main.mjs")) {
     GTEST_SKIP() << "jsroot is not installed in web/node_modules";
   }
   startApplication();
@@ -177,7 +191,8 @@ TEST_F(DisplayTest, SecondApplicationSharesTheDisplay) {
   const int port = Display::instance().port();
   testing::internal::CaptureStderr();
   auto second = std::make_unique<TApplication>("noapplication", nullptr, nullptr);
-  EXPECT_TRUE(has(testing::internal::GetCapturedStderr(), "only one instance of TApplication allowed"));
+  EXPECT_TRUE(
+      has(testing::internal::GetCapturedStderr(), "only one instance of TApplication allowed"));
   EXPECT_EQ(gApplication, app_.get());
   EXPECT_EQ(Display::instance().port(), port);
   app_.reset();
@@ -215,7 +230,8 @@ TEST(Application, UnusableSettingsLeaveTheProcessHeadless) {
     TApplication app("bad port", nullptr, nullptr);
     EXPECT_FALSE(Display::instance().active());
   }
-  EXPECT_TRUE(has(testing::internal::GetCapturedStderr(), "TARNDAQ_DISPLAY_PORT \"http\" is not a port"));
+  EXPECT_TRUE(
+      has(testing::internal::GetCapturedStderr(), "TARNDAQ_DISPLAY_PORT \"http\" is not a port"));
 
   httplib::Server blocker;
   int busy = blocker.bind_to_any_port("127.0.0.1");
@@ -226,7 +242,8 @@ TEST(Application, UnusableSettingsLeaveTheProcessHeadless) {
     TApplication app("busy port", nullptr, nullptr);
     EXPECT_FALSE(Display::instance().active());
   }
-  EXPECT_TRUE(has(testing::internal::GetCapturedStderr(), "cannot listen on 127.0.0.1:" + std::to_string(busy)));
+  EXPECT_TRUE(has(testing::internal::GetCapturedStderr(),
+                  "cannot listen on 127.0.0.1:" + std::to_string(busy)));
   gROOT->SetBatch(kTRUE);
 }
 
