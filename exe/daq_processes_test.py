@@ -459,8 +459,11 @@ def case_hostile(args):
         check(status == 413, f"oversized request: HTTP {status} {text[:200]!r}")
         check_eq(s.daq.status(), "Ready", "after the oversized request")
         peak = peak_memory_kib(pid)
-        check(peak < 256 * 1024, f"the rank's peak memory is {peak} KiB")
         print(f"peak memory of the rank: {peak} KiB")
+        # Under AddressSanitizer the figure holds its shadow memory and the
+        # quarantine of freed blocks, and says nothing about the program's own.
+        if "ASAN_OPTIONS" not in os.environ:
+            check(peak < 256 * 1024, f"the rank's peak memory is {peak} KiB")
         check_eq(s.daq.init("a: {b: 1}"), "Success", "a plain init afterwards")
         check_eq(s.daq.shutdown(), "Success", "shutdown")
         rc, _, _ = job.wait()

@@ -33,9 +33,13 @@ class ParameterSet {
 
   // The set defined by configuration text; its #include lines are searched
   // on FHICL_FILE_PATH, or in the current directory when that is unset.
+  // Throws fhicl::exception naming the place of the first error; parse_error
+  // also for a document that nests values more than 200 deep or expands,
+  // references copied, to more than 16 MiB (see Parser.h).
   static ParameterSet make(std::string const& text);
   // The set defined by the file `filename`, found on FHICL_FILE_PATH (or in
   // the current directory when that is unset; absolute names as they are).
+  // Throws fhicl::exception as make() does; cant_find if there is no file.
   static ParameterSet makeFromFile(std::string const& filename);
 
   // The value at key read as T. Throws cant_find if absent, type_mismatch if

@@ -4,9 +4,6 @@ namespace fhicl::detail {
 
 namespace {
 
-// Deeper nesting than this is refused rather than risking the stack.
-constexpr int maxDepth = 200;
-
 std::string describe(Token const& t) {
   switch (t.kind) {
     case Tok::end:
@@ -18,6 +15,54 @@ std::string describe(Token const& t) {
     default:
       return "'" + t.text + "'";
   }
+}
+
+// Keys and reference paths in messages: a hostile key may be kilobytes long.
+std::string brief(std::string const& text) {
+  constexpr std::size_t shown = 60;
+  return text.size() <= shown ? text : text.substr(0, shown) + "...";
+}
+
+// The number of steps of a key ("a.b[2]" has three), counted without
+// building the path, so that a key of thousands of steps can be refused
+// before it costs more than its text.
+std::size_t keySteps(std::string const& key) {
+  std::size_t steps = 1;
+  for (char c : key)
+    if (c == '.' || c == '[') ++steps;
+  return steps;
+}
+
+[[noreturn]] void tooDeep(Location const& at, std::string const& what) {
+  failAt(parse_error, at, what + " nested more than " + std::to_string(maxNesting) + " deep");
+}
+
+[[noreturn]] void tooLarge(Location const& at) {
+  failAt(parse_error, at,
+         "the configuration expands to more than " + std::to_string(maxExpandedBytes >> 20) +
+             " MiB (the limit of one document)");
+}
+
+enum class Fit { ok, tooDeep, tooLarge };
+
+// Takes the expanded size of v from `left` and checks that v holds tables
+// and sequences at most `room` deep (v itself counting). Stops at the first
+// value that does not fit, so that measuring a value costs no more than the
+// size left, however large the value is.
+Fit measure(Value const& v, int room, std::size_t& left) {
+  std::size_t const own = valueBytes + v.text().size();
+  if (own > left) return Fit::tooLarge;
+  left -= own;
+  if (!v.isTable() && !v.isSequence()) return Fit::ok;
+  if (room < 1) return Fit::tooDeep;
+  for (auto const& item : v.items())
+    if (Fit const f = measure(item, room - 1, left); f != Fit::ok) return f;
+  for (auto const& e : v.members()) {
+    if (e.name.size() > left) return Fit::tooLarge;
+    left -= e.name.size();
+    if (Fit const f = measure(e.value, room - 1, left); f != Fit::ok) return f;
+  }
+  return Fit::ok;
 }
 
 }  // namespace
@@ -39,6 +84,11 @@ Token Parser::take() {
 Token Parser::expect(Tok kind, std::string const& what) {
   if (peek().kind != kind) unexpected(peek(), what);
   return take();
+}
+
+void Parser::charge(std::size_t bytes, Location const& at) {
+  if (bytes > maxExpandedBytes - expanded_) tooLarge(at);
+  expanded_ += bytes;
 }
 
 void Parser::unexpected(Token const& t, std::string const& expected) {
@@ -71,28 +121,47 @@ void Parser::topLevelItem() {
   }
 }
 
+// The recursive descent (definition, value, tableBody, sequenceBody) keeps
+// in its own frames only what it needs across the recursive call and leaves
+// the rest of the work to helpers, so that each level of nesting costs little
+// stack.
+
 void Parser::definition(Value& table, bool topLevel, int depth) {
+  Location at;
+  std::optional<KeyPath> const path = definitionHead(table, topLevel, depth, at);
+  if (!path) return;
+  assign(table, *path, value(depth + static_cast<int>(path->size()) - 1), topLevel, at);
+}
+
+std::optional<KeyPath> Parser::definitionHead(Value& table, bool topLevel, int depth,
+                                              Location& at) {
   Token const t = take();
+  at = t.where;
   if (t.kind == Tok::at && t.text == "table") {
-    spliceTable(table, topLevel, t.where);
-    return;
+    spliceTable(table, topLevel, t.where, depth);
+    return std::nullopt;
   }
   if (t.kind != Tok::atom) unexpected(t, "a key name");
   if (t.text == "BEGIN_PROLOG" || t.text == "END_PROLOG")
     failAt(parse_error, t.where, t.text + " is allowed only at the top level");
+  // Each step after the first puts the value one level deeper.
+  if (keySteps(t.text) - 1 > static_cast<std::size_t>(maxNesting - depth))
+    tooDeep(t.where, "the value of key \"" + brief(t.text) + "\" would be");
   KeyPath path;
   try {
     path = parseKey(t.text);
   } catch (fhicl::exception const& e) {
     failAt(parse_error, t.where, e.explain_self());
   }
+  // The key, and the tables its steps may create.
+  charge(t.text.size() + (path.size() - 1) * valueBytes, t.where);
   expect(Tok::colon, "':' after key \"" + t.text + "\"");
   if (peek().kind == Tok::at && peek().text == "erase") {
     take();
     erase(table, path, topLevel);
-    return;
+    return std::nullopt;
   }
-  assign(table, path, value(depth), topLevel, t.where);
+  return path;
 }
 
 void Parser::assign(Value& table, KeyPath const& path, Value v, bool topLevel, Location const& at) {
@@ -121,46 +190,83 @@ void Parser::erase(Value& table, KeyPath const& path, bool topLevel) {
   if (path.size() == 1) prologNames_.erase(path.front().name);
 }
 
-void Parser::spliceTable(Value& table, bool topLevel, Location const& at) {
-  Value source = reference("table");
+void Parser::spliceTable(Value& table, bool topLevel, Location const& at, int depth) {
+  Value source = reference("table", depth);
   for (auto& e : source.members())
     assign(table, KeyPath{KeyPart{e.name, 0, false}}, std::move(e.value), topLevel, at);
 }
 
-Value Parser::reference(std::string const& kind) {
+Value Parser::reference(std::string const& kind, int depth) {
   expect(Tok::doubleColon, "'::' after @" + kind);
   Token const p = expect(Tok::atom, "a key after @" + kind + "::");
+  std::string const ref = "@" + kind + "::" + brief(p.text);
+  // No value lies deeper than a path of maxNesting + 1 steps reaches.
+  if (keySteps(p.text) > static_cast<std::size_t>(maxNesting) + 1)
+    failAt(cant_find, p.where, ref + " names nothing defined before it");
   KeyPath path;
   try {
     path = parseKey(p.text);
   } catch (fhicl::exception const& e) {
     failAt(parse_error, p.where, e.explain_self());
   }
-  std::string const ref = "@" + kind + "::" + p.text;
   Value const* v = findPath(root_, path);
   if (!v) failAt(cant_find, p.where, ref + " names nothing defined before it");
   if (kind == "table" && !v->isTable())
     failAt(type_mismatch, p.where, ref + " names " + v->describe() + ", not a table");
   if (kind == "sequence" && !v->isSequence())
     failAt(type_mismatch, p.where, ref + " names " + v->describe() + ", not a sequence");
+  // Measured before copying: the copy must fit both limits. A splice places
+  // the members or elements at `depth`, the container itself nowhere.
+  bool const splice = kind != "local";
+  int const room = maxNesting - depth + (splice ? 1 : 0);
+  std::size_t left = maxExpandedBytes - expanded_;
+  switch (measure(*v, room, left)) {
+    case Fit::ok:
+      break;
+    case Fit::tooDeep:
+      tooDeep(p.where, (kind == "table"      ? "the members of " + ref + " would be"
+                        : kind == "sequence" ? "the elements of " + ref + " would be"
+                                             : "the copy of " + ref + " would be"));
+    case Fit::tooLarge:
+      tooLarge(p.where);
+  }
+  expanded_ = maxExpandedBytes - left;
   return *v;
 }
 
 Value Parser::value(int depth) {
-  if (depth > maxDepth) failAt(parse_error, peek().where, "tables and sequences nested too deeply");
+  Tok const kind = peek().kind;
+  if (kind != Tok::lbrace && kind != Tok::lbracket) return leaf(depth);
+  Location const open = openNested(depth);
+  return kind == Tok::lbrace ? tableBody(open, depth + 1) : sequenceBody(open, depth + 1);
+}
+
+Location Parser::openNested(int depth) {
+  Token const t = take();
+  // The table or sequence itself is nested one deeper than the place it
+  // stands in.
+  if (depth >= maxNesting) tooDeep(t.where, "tables and sequences");
+  charge(valueBytes, t.where);
+  return t.where;
+}
+
+Value Parser::leaf(int depth) {
   Token t = take();
   switch (t.kind) {
     case Tok::string:
+      charge(valueBytes + t.text.size(), t.where);
       return Value::makeString(std::move(t.text));
-    case Tok::atom:
-      return atom(t);
-    case Tok::lbrace:
-      return tableBody(t.where, depth + 1);
-    case Tok::lbracket:
-      return sequenceBody(t.where, depth + 1);
+    case Tok::atom: {
+      Value v = atom(t);
+      charge(valueBytes + v.text().size(), t.where);
+      return v;
+    }
     case Tok::at:
-      if (t.text == "local") return reference("local");
-      if (t.text == "nil") return Value();
+      if (t.text == "local") return reference("local", depth);
+      if (t.text == "nil") {
+        charge(valueBytes, t.where);
+        return Value();
+      }
       if (t.text == "table")
         failAt(parse_error, t.where, "@table:: may only stand among the definitions of a table");
       if (t.text == "sequence")
@@ -193,7 +299,7 @@ Value Parser::atom(Token const& t) {
 Value Parser::tableBody(Location const& open, int depth) {
   Value table = Value::makeTable();
   while (peek().kind != Tok::rbrace) {
-    if (peek().kind == Tok::end) failAt(parse_error, open, "'{' is never closed");
+    if (peek().kind == Tok::end) neverClosed(open, '{');
     definition(table, false, depth);
   }
   take();
@@ -206,22 +312,34 @@ Value Parser::sequenceBody(Location const& open, int depth) {
     take();
     return Value::makeSequence(std::move(items));
   }
-  for (;;) {
-    if (peek().kind == Tok::end) failAt(parse_error, open, "'[' is never closed");
+  do {
+    if (peek().kind == Tok::end) neverClosed(open, '[');
     if (peek().kind == Tok::at && peek().text == "sequence") {
-      take();
-      Value spliced = reference("sequence");
-      for (auto& item : spliced.items()) items.push_back(std::move(item));
+      spliceSequence(items, depth);
     } else {
       items.push_back(value(depth));
     }
-    Token const sep = take();
-    if (sep.kind == Tok::rbracket) break;
-    if (sep.kind == Tok::end) failAt(parse_error, open, "'[' is never closed");
-    if (sep.kind != Tok::comma) unexpected(sep, "',' or ']'");
-    if (peek().kind == Tok::rbracket) failAt(parse_error, peek().where, "trailing ',' before ']'");
-  }
+  } while (!sequenceEnds(open));
   return Value::makeSequence(std::move(items));
+}
+
+void Parser::spliceSequence(std::vector<Value>& items, int depth) {
+  take();
+  Value spliced = reference("sequence", depth);
+  for (auto& item : spliced.items()) items.push_back(std::move(item));
+}
+
+bool Parser::sequenceEnds(Location const& open) {
+  Token const sep = take();
+  if (sep.kind == Tok::rbracket) return true;
+  if (sep.kind == Tok::end) neverClosed(open, '[');
+  if (sep.kind != Tok::comma) unexpected(sep, "',' or ']'");
+  if (peek().kind == Tok::rbracket) failAt(parse_error, peek().where, "trailing ',' before ']'");
+  return false;
+}
+
+void Parser::neverClosed(Location const& open, char bracket) {
+  failAt(parse_error, open, std::string("'") + bracket + "' is never closed");
 }
 
 }  // namespace fhicl::detail

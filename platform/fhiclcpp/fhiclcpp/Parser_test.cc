@@ -1,14 +1,18 @@
 // Reading configuration documents: the language, prologs, references,
-// overrides, #include on the search path, and the errors with their places.
+// overrides, #include on the search path, the errors with their places, and
+// the limits on the nesting and expanded size of a document.
+#include "fhiclcpp/Parser.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "fhiclcpp/exception.h"
 #include "fhiclcpp/make_ParameterSet.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -129,7 +133,8 @@ TEST(FhiclDocument, RejectsWithPlaceAndKind) {
        "cannot set key \"a.b\": \"a\" is not a table at <string>:1:6"},
       {"override of a missing element", "s: [1] s[3]: 2", fhicl::cant_insert,
        "\"s[3]\" does not exist"},
-      {"nesting too deep", "a: " + std::string(5000, '['), fhicl::parse_error, "nested too deeply"},
+      {"nesting too deep", "a: " + std::string(5000, '['), fhicl::parse_error,
+       "tables and sequences nested more than 200 deep at <string>:1:204"},
       {"nul byte", std::string("a: 1\0", 5), fhicl::parse_error, "unexpected character byte 0x00"},
   };
   for (auto const& c : cases) {
@@ -263,6 +268,233 @@ TEST_F(FhiclIncludes, SameFileMayBeIncludedTwiceInSequence) {
   write("common.fcl", "n: 1\n");
   write("job.fcl", "#include \"common.fcl\"\nn: 2\n#include \"common.fcl\"\n");
   EXPECT_EQ(ParameterSet::makeFromFile(path("job.fcl")).get<int>("n"), 1);
+}
+
+// Documents at and just past the limits on nesting and expanded size.
+
+using fhicl::detail::maxExpandedBytes;
+using fhicl::detail::maxNesting;
+
+std::string repeat(std::string const& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// "[[...]]" (n deep) and "{a: {a: ... {x: 1}}}" (the innermost table n deep).
+std::string sequences(int n) {
+  return repeat("[", n) + repeat("]", n);
+}
+std::string tables(int n) {
+  return repeat("{a: ", n - 1) + "{x: 1}" + repeat("}", n - 1);
+}
+
+// "a.a.a": a key of n steps.
+std::string dotted(int n) {
+  return "a" + repeat(".a", n - 1);
+}
+
+// t0: {x: 1}  t1: {t: @local::t0}  t2: {t: @local::t1} ...: n definitions,
+// one a line, t<k> nested k + 1 deep although no table is written nested.
+std::string localChain(int n) {
+  std::string out = "t0: {x: 1}\n";
+  for (int k = 1; k < n; ++k)
+    out += "t" + std::to_string(k) + ": {t: @local::t" + std::to_string(k - 1) + "}\n";
+  return out;
+}
+
+// d0: [1, 1]  d1: [@local::d0, @local::d0] ...: n definitions, each twice the
+// size of the one before.
+std::string doublings(int n) {
+  std::string out = "d0: [1, 1]\n";
+  for (int k = 1; k < n; ++k) {
+    std::string const prev = "@local::d" + std::to_string(k - 1);
+    out += "d" + std::to_string(k) + ": [" + prev + ", " + prev + "]\n";
+  }
+  return out;
+}
+
+// The same with splices: s<k> holds every element of s<k-1> twice.
+std::string spliceDoublings(int n) {
+  std::string out = "s0: [1, 1]\n";
+  for (int k = 1; k < n; ++k) {
+    std::string const prev = "@sequence::s" + std::to_string(k - 1);
+    out += "s" + std::to_string(k) + ": [" + prev + ", " + prev + "]\n";
+  }
+  return out;
+}
+
+std::string tooDeep() {
+  return "nested more than " + std::to_string(maxNesting) + " deep";
+}
+std::string tooLarge() {
+  return "the configuration expands to more than " + std::to_string(maxExpandedBytes >> 20) +
+         " MiB (the limit of one document)";
+}
+
+// A string that, with its value and key, fills `bytes` of the expanded size
+// but for a small margin.
+std::string filler(std::size_t bytes) {
+  return "\"" + std::string(bytes - 4096, 'x') + "\"";
+}
+
+struct LimitCase {
+  char const* name;
+  std::string doc;
+  fhicl::error kind;
+  std::string fragment;
+};
+
+std::vector<LimitCase> tooDeepCases() {
+  int const n = maxNesting;
+  return {
+      {"sequences written too deep", "a: " + sequences(n + 1), fhicl::parse_error,
+       "tables and sequences " + tooDeep() + " at <string>:1:" + std::to_string(3 + n + 1)},
+      {"tables written too deep", "a: " + tables(n + 1), fhicl::parse_error,
+       "tables and sequences " + tooDeep()},
+      {"a chain of copies, each one deeper", localChain(n + 1), fhicl::parse_error,
+       "the copy of @local::t" + std::to_string(n - 1) + " would be " + tooDeep() +
+           " at <string>:" + std::to_string(n + 1) + ":"},
+      {"a chain of a thousand copies", localChain(1000), fhicl::parse_error, tooDeep()},
+      {"a dotted key", dotted(n + 2) + ": 1", fhicl::parse_error,
+       "the value of key \"" + dotted(n + 2).substr(0, 60) + "...\" would be " + tooDeep() +
+           " at <string>:1:1"},
+      {"a dotted key inside a table", "p: {" + dotted(n + 1) + ": 1}", fhicl::parse_error,
+       tooDeep() + " at <string>:1:5"},
+      {"a dotted key of ten thousand steps", dotted(10000) + ": 1", fhicl::parse_error, tooDeep()},
+      {"a dotted key before a table", dotted(n + 1) + ": {}", fhicl::parse_error,
+       "tables and sequences " + tooDeep()},
+      {"an override reaching into a deep value",
+       "a: " + tables(n) + "\n" + dotted(n) + ".x: {y: 1}", fhicl::parse_error,
+       "tables and sequences " + tooDeep() + " at <string>:2:"},
+      {"a copy landing deep under a dotted key",
+       "a: " + tables(150) + "\nb." + dotted(51) + ": @local::a", fhicl::parse_error,
+       "the copy of @local::a would be " + tooDeep() + " at <string>:2:"},
+      {"a table splice landing too deep", "t: {m: " + tables(n - 1) + "}\nx: {y: {@table::t}}",
+       fhicl::parse_error, "the members of @table::t would be " + tooDeep() + " at <string>:2:"},
+      {"a sequence splice landing too deep", "s: [" + sequences(n - 1) + "]\nx: [[@sequence::s]]",
+       fhicl::parse_error,
+       "the elements of @sequence::s would be " + tooDeep() + " at <string>:2:"},
+      {"a reference path of ten thousand steps", "a: 1 b: @local::" + dotted(10000),
+       fhicl::cant_find,
+       "@local::" + dotted(10000).substr(0, 60) + "... names nothing defined before it"},
+  };
+}
+
+std::vector<LimitCase> tooLargeCases() {
+  return {
+      {"doubling copies", doublings(30), fhicl::parse_error, tooLarge()},
+      {"doubling splices", spliceDoublings(30), fhicl::parse_error, tooLarge()},
+      {"one string over the limit", "s: \"" + std::string(maxExpandedBytes, 'x') + "\"",
+       fhicl::parse_error, tooLarge() + " at <string>:1:4"},
+      {"copies of a large string",
+       "s: " + filler(maxExpandedBytes / 2) + "\nt: @local::s\nu: @local::s", fhicl::parse_error,
+       tooLarge() + " at <string>:3:12"},
+  };
+}
+
+struct Doc {
+  char const* name;
+  std::string doc;
+};
+
+// The deepest and largest documents the limits allow, each the twin of a
+// case above.
+std::vector<Doc> deepestDocs() {
+  int const n = maxNesting;
+  return {
+      {"sequences written at the limit", "a: " + sequences(n)},
+      {"tables written at the limit", "a: " + tables(n)},
+      {"a chain of copies reaching the limit", localChain(n)},
+      {"a dotted key at the limit", dotted(n + 1) + ": 1"},
+      {"a dotted key inside a table at the limit", "p: {" + dotted(n) + ": 1}"},
+      {"a dotted key before a table at the limit", dotted(n) + ": {}"},
+      {"an override reaching to the limit", "a: " + tables(n) + "\n" + dotted(n) + ".x: 2"},
+      {"a copy landing at the limit under a dotted key",
+       "a: " + tables(150) + "\nb." + dotted(50) + ": @local::a"},
+      {"a table splice landing at the limit", "t: {m: " + tables(n - 1) + "}\nx: {@table::t}"},
+      {"a sequence splice landing at the limit",
+       "s: [" + sequences(n - 1) + "]\nx: [@sequence::s]"},
+  };
+}
+
+std::vector<Doc> largestDocs() {
+  return {
+      {"a few doublings", doublings(12)},
+      {"one string just under the limit", "s: " + filler(maxExpandedBytes)},
+      {"a copy of a large string", "s: " + filler(maxExpandedBytes / 2) + "\nt: @local::s"},
+  };
+}
+
+void expectRefused(LimitCase const& c) {
+  SCOPED_TRACE(c.name);
+  try {
+    ParameterSet::make(c.doc);
+    ADD_FAILURE() << "no error";
+  } catch (fhicl::exception const& e) {
+    EXPECT_EQ(e.categoryCode(), c.kind) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos)
+        << e.what() << "\nexpected: " << c.fragment;
+  }
+}
+
+// Reads the document, and reads again the text of the set it makes: the
+// limits count a written tree as they count the copies it was made with, so
+// what was accepted once is accepted again.
+void expectAccepted(Doc const& d) {
+  SCOPED_TRACE(d.name);
+  try {
+    ParameterSet const p = ParameterSet::make(d.doc);
+    EXPECT_EQ(ParameterSet::make(p.to_string()), p);
+    EXPECT_EQ(ParameterSet::make(p.to_indented_string()), p);
+  } catch (fhicl::exception const& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+TEST(FhiclLimits, RefusesDocumentsTooDeepOrTooLarge) {
+  for (auto const& c : tooDeepCases()) expectRefused(c);
+  for (auto const& c : tooLargeCases()) expectRefused(c);
+}
+
+TEST(FhiclLimits, AcceptsDocumentsAtTheLimits) {
+  for (auto const& d : deepestDocs()) expectAccepted(d);
+  for (auto const& d : largestDocs()) expectAccepted(d);
+  // The copies are whole, not cut short to fit.
+  ParameterSet const p = ParameterSet::make(localChain(maxNesting));
+  EXPECT_EQ(p.get<int>("t" + std::to_string(maxNesting - 1) + repeat(".t", maxNesting - 1) + ".x"),
+            1);
+}
+
+// Runs f on a thread with a 1 MiB stack, as small as the stacks of worker
+// threads; a walk that recursed as deep as a document asked would overflow it.
+void onSmallStack(std::function<void()> const& f) {
+  pthread_attr_t attr;
+  ASSERT_EQ(::pthread_attr_init(&attr), 0);
+  ASSERT_EQ(::pthread_attr_setstacksize(&attr, std::size_t{1} << 20), 0);
+  pthread_t thread;
+  auto run = [](void* job) -> void* {
+    (*static_cast<std::function<void()> const*>(job))();
+    return nullptr;
+  };
+  ASSERT_EQ(::pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  ::pthread_join(thread, nullptr);
+  ::pthread_attr_destroy(&attr);
+}
+
+TEST(FhiclLimits, DeepestDocumentsFitASmallStack) {
+  onSmallStack([] {
+    // Reading, writing and reading again, copying, comparing, reading as
+    // sets, destroying: every walk over the deepest trees.
+    for (auto const& d : deepestDocs()) {
+      expectAccepted(d);
+      ParameterSet const p = ParameterSet::make(d.doc);
+      ParameterSet const copy = p;
+      EXPECT_EQ(copy, p);
+      for (auto const& name : p.get_pset_names()) EXPECT_NO_THROW(p.get<ParameterSet>(name));
+    }
+    for (auto const& c : tooDeepCases()) expectRefused(c);
+  });
 }
 
 }  // namespace
