@@ -11,29 +11,16 @@
 // Needs TARNDAQ_WEB_DIR (with node_modules/playwright-core) and Chromium
 // (/usr/bin/chromium or CHROMIUM); exits 77 (skipped) without them.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
-import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { browserOrSkip, checker, chromiumArgs } from '../../web/testing/browser.mjs';
 
 const [mpiexec, commandable, outdir] = process.argv.slice(2);
-const webDir = process.env.TARNDAQ_WEB_DIR ?? '';
-const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-for (const file of [path.join(webDir, 'node_modules', 'playwright-core', 'package.json'), chromiumPath]) {
-  if (!existsSync(file)) {
-    console.log(`SKIP: ${file} is missing (npm ci --ignore-scripts in web/, apt-get install chromium)`);
-    process.exit(77);
-  }
-}
-const { chromium } = createRequire(path.join(webDir, 'package.json'))('playwright-core');
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-}
+const { chromium, chromiumPath } = browserOrSkip({ jsroot: false });
+const { check, failures } = checker();
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -124,8 +111,7 @@ try {
   check(await waitServing(rpcPort) === 'Booted', 'the process starts Booted');
   context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath, headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: chromiumArgs,
   });
   const page = context.pages()[0] ?? await context.newPage();
   await page.goto(`http://localhost:${pagePort}/`);
@@ -148,4 +134,4 @@ try {
   if (exited === 'timeout') process.kill(-job.pid, 'SIGKILL');
   check(exited === 0, `the process exits 0 (${exited})`);
 }
-process.exit(failures ? 1 : 0);
+process.exit(failures() ? 1 : 0);

@@ -12,10 +12,10 @@
 // Chromium (/usr/bin/chromium or CHROMIUM); exits 77 (skipped) without them.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { browserOrSkip, checker, chromiumArgs } from '../../../../web/testing/browser.mjs';
 
 const args = process.argv.slice(2);
 const dash = args.indexOf('--');
@@ -25,23 +25,8 @@ if (!artProgram || !jobFile || !outdir || canvasNames.length === 0) {
   console.log('usage: node monitor_browser_test.mjs <art> <job.fcl> <outdir> <canvas>... [-- <art arguments>...]');
   process.exit(2);
 }
-const webDir = process.env.TARNDAQ_WEB_DIR ?? '';
-const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const needed = [path.join(webDir, 'node_modules', 'jsroot', 'modules', 'main.mjs'),
-  path.join(webDir, 'node_modules', 'playwright-core', 'package.json'), chromiumPath];
-for (const file of needed) {
-  if (!existsSync(file)) {
-    console.log(`SKIP: ${file} is missing (npm ci --ignore-scripts in web/, apt-get install chromium)`);
-    process.exit(77);
-  }
-}
-const { chromium } = createRequire(path.join(webDir, 'package.json'))('playwright-core');
-
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-}
+const { chromium, chromiumPath } = browserOrSkip({ jsroot: true });
+const { check, failures } = checker();
 
 // A file name from a canvas name: letters, digits, '-' and '_' only.
 const fileName = name => name.replace(/[^A-Za-z0-9_-]+/g, '_') || 'canvas';
@@ -81,8 +66,7 @@ try {
     executablePath: chromiumPath,
     headless: true,
     viewport: { width: 1500, height: 1100 },
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: chromiumArgs,
   });
   const page = context.pages()[0] ?? await context.newPage();
   page.on('pageerror', err => console.log(`page error: ${err}`));
@@ -138,5 +122,5 @@ try {
   if (job.exitCode === null) job.kill('SIGTERM');
 }
 
-console.log(failures === 0 ? 'all checks passed' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+console.log(failures() === 0 ? 'all checks passed' : `${failures()} check(s) failed`);
+process.exit(failures() === 0 ? 0 : 1);
