@@ -130,8 +130,7 @@ void assignPath(Value& root, KeyPath const& path, Value v, bool replace,
       Value* next = here->member(part.name);
       if (!next) {
         if (!last && path[i + 1].isIndex) cantInsert(context, path, i + 1, "does not exist");
-        here->setMember(part.name, last ? Value() : Value::makeTable());
-        next = here->member(part.name);
+        next = &here->setMember(part.name, last ? Value() : Value::makeTable());
       } else if (last && !replace) {
         cantInsert(context, path, i + 1, "is already defined");
       }

@@ -1,15 +1,23 @@
-// Reading values as C++ types, lookups by path, building sets in code, and
-// writing sets back as text that reads to an equal set.
+// Reading values as C++ types, lookups by path, building sets in code,
+// writing sets back as text that reads to an equal set, and the tables below
+// them: members by name, in order, however many are set and erased.
 #include "fhiclcpp/ParameterSet.h"
+#include "fhiclcpp/Value.h"
 #include "fhiclcpp/exception.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <optional>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -268,6 +276,162 @@ TEST(FhiclCompare, EqualityIgnoresOrderNotKind) {
   EXPECT_NE(ParameterSet::make("a: [1, 2]"), ParameterSet::make("a: [2, 1]"));
   EXPECT_NE(ParameterSet::make("a: 1"), ParameterSet::make("a: 1 b: 1"));
   EXPECT_NE(ParameterSet::make("a: {}"), ParameterSet::make("a: []"));
+}
+
+using fhicl::detail::Entry;
+using fhicl::detail::Value;
+
+// A table as a plain list searched from the front: what a table does,
+// whatever it does to find members faster.
+struct ListTable {
+  std::vector<std::pair<std::string, std::string>> members;
+
+  auto find(std::string const& name) {
+    return std::find_if(members.begin(), members.end(),
+                        [&](auto const& m) { return m.first == name; });
+  }
+  void set(std::string const& name, std::string const& value) {
+    auto it = find(name);
+    if (it != members.end()) {
+      it->second = value;
+    } else {
+      members.emplace_back(name, value);
+    }
+  }
+  bool erase(std::string const& name) {
+    auto it = find(name);
+    if (it == members.end()) return false;
+    members.erase(it);
+    return true;
+  }
+  // The members as "name=value ...", in order.
+  std::string shown() const {
+    std::string out;
+    for (auto const& [name, value] : members) out += name + "=" + value + " ";
+    return out;
+  }
+  // The value looked up under each name ("-" for none).
+  std::string looked(std::vector<std::string> const& names) const {
+    std::map<std::string, std::string> const byName(members.begin(), members.end());
+    std::string out;
+    for (auto const& name : names) {
+      auto it = byName.find(name);
+      out += it == byName.end() ? "- " : it->second + " ";
+    }
+    return out;
+  }
+  // A table of the same members defined in the opposite order.
+  Value reversed() const {
+    Value t = Value::makeTable();
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+      t.setMember(it->first, Value::makeString(it->second));
+    return t;
+  }
+};
+
+std::string shown(Value const& t) {
+  std::string out;
+  for (Entry const& e : t.members()) out += e.name + "=" + e.value.text() + " ";
+  return out;
+}
+
+std::string looked(Value const& t, std::vector<std::string> const& names) {
+  std::string out;
+  for (auto const& name : names) {
+    Value const* v = t.member(name);
+    out += v ? v->text() + " " : "- ";
+  }
+  return out;
+}
+
+void expectSameTable(Value const& t, ListTable const& list, std::vector<std::string> const& names) {
+  ASSERT_EQ(shown(t), list.shown());
+  EXPECT_EQ(t.members().size(), list.members.size());
+  EXPECT_EQ(t.members().empty(), list.members.empty());
+  EXPECT_EQ(looked(t, names), list.looked(names));
+  // Equal to the same members in another order, unequal once one differs.
+  Value other = list.reversed();
+  EXPECT_EQ(t, other);
+  EXPECT_EQ(other, t);
+  if (!list.members.empty()) {
+    other.setMember(list.members.front().first, Value::makeString("changed"));
+    EXPECT_NE(t, other);
+  }
+  other.setMember("absent", Value());
+  EXPECT_NE(t, other);
+}
+
+// Random sets and erasures, in turns that mostly add and turns that mostly
+// erase, so that tables grow and shrink past every size at which a table
+// changes how it finds members; a copy taken on the way must go its own way.
+TEST(FhiclTable, BehavesAsAPlainList) {
+  std::mt19937 random(20240611);
+  for (std::size_t const pool : {6, 40, 1000}) {
+    SCOPED_TRACE("names: " + std::to_string(pool));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < pool; ++i) names.push_back("m" + std::to_string(i));
+    names.push_back("absent");
+    Value t = Value::makeTable();
+    ListTable list;
+    std::optional<std::pair<Value, ListTable>> copy;
+    int const turn = static_cast<int>(2 * pool);
+    int const checkEvery = std::max(1, turn / 16);
+    for (int op = 0; op < 12 * turn; ++op) {
+      bool const adding = (op / turn) % 2 == 0;
+      std::string const& name = names[random() % pool];
+      if (random() % 10 < (adding ? 8u : 2u)) {
+        std::string const value = std::to_string(op);
+        t.setMember(name, Value::makeString(value));
+        list.set(name, value);
+      } else {
+        ASSERT_EQ(t.eraseMember(name), list.erase(name)) << name;
+      }
+      if (op % checkEvery == 0) expectSameTable(t, list, names);
+      if (op == 5 * turn + turn / 2) copy.emplace(t, list);
+    }
+    expectSameTable(t, list, names);
+    ASSERT_TRUE(copy);
+    expectSameTable(copy->first, copy->second, names);
+    copy->first.setMember(names.front(), Value::makeString("in the copy"));
+    copy->second.set(names.front(), "in the copy");
+    expectSameTable(copy->first, copy->second, names);
+    expectSameTable(t, list, names);
+    Value assigned = Value::makeString("before");
+    assigned = copy->first;
+    expectSameTable(assigned, copy->second, names);
+
+    std::vector<Entry> const taken = t.takeMembers();
+    std::string takenShown;
+    for (Entry const& e : taken) takenShown += e.name + "=" + e.value.text() + " ";
+    EXPECT_EQ(takenShown, list.shown());
+    ListTable none;
+    expectSameTable(t, none, names);
+  }
+}
+
+TEST(FhiclTable, RefusesANamelessMember) {
+  Value t = Value::makeTable();
+  EXPECT_THROW(t.setMember("", Value()), std::invalid_argument);
+  EXPECT_TRUE(t.members().empty());
+  EXPECT_EQ(t.member(""), nullptr);
+  EXPECT_FALSE(t.eraseMember(""));
+}
+
+// The published outputs of SipHash-2-4 under the key 00 01 ... 0f for the
+// messages 00 01 ... (n - 1): a weaker mix would still find members but
+// would let a document choose names that collide.
+TEST(FhiclTable, NameHashIsSipHash) {
+  std::string message;
+  for (char c = 0; c < 15; ++c) message += c;
+  std::uint64_t const k0 = 0x0706050403020100, k1 = 0x0f0e0d0c0b0a0908;
+  struct {
+    std::size_t length;
+    std::uint64_t hash;
+  } const cases[] = {{0, 0x726fdb47dd0e0e31}, {1, 0x74f839c593dc67fd}, {15, 0xa129ca6149be45e5}};
+  for (auto const& c : cases)
+    EXPECT_EQ(fhicl::detail::sipHash24(std::string_view(message).substr(0, c.length), k0, k1),
+              c.hash)
+        << c.length << " bytes";
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ std::optional<KeyPath> Parser::definitionHead(Value& table, bool topLevel, int d
   expect(Tok::colon, "':' after key \"" + t.text + "\"");
   if (peek().kind == Tok::at && peek().text == "erase") {
     take();
-    erase(table, path, topLevel);
+    erase(table, path, topLevel, t.where);
     return std::nullopt;
   }
   return path;
@@ -183,7 +183,18 @@ void Parser::assign(Value& table, KeyPath const& path, Value v, bool topLevel, L
   }
 }
 
-void Parser::erase(Value& table, KeyPath const& path, bool topLevel) {
+void Parser::erase(Value& table, KeyPath const& path, bool topLevel, Location const& at) {
+  KeyPart const& last = path.back();
+  if (last.isIndex) {
+    Value const* parent = findPath(table, KeyPath(path.begin(), path.end() - 1));
+    if (parent && parent->isSequence() && last.index < parent->items().size()) {
+      erasureMoves_ += parent->items().size() - last.index - 1;
+      if (erasureMoves_ > maxErasureMoves)
+        failAt(parse_error, at,
+               "the erasures of sequence elements move more than " +
+                   std::to_string(maxErasureMoves) + " elements (the limit of one document)");
+    }
+  }
   erasePath(table, path);
   if (!topLevel) return;
   if (!inProlog_) seenMain_ = true;
@@ -192,7 +203,7 @@ void Parser::erase(Value& table, KeyPath const& path, bool topLevel) {
 
 void Parser::spliceTable(Value& table, bool topLevel, Location const& at, int depth) {
   Value source = reference("table", depth);
-  for (auto& e : source.members())
+  for (auto& e : source.takeMembers())
     assign(table, KeyPath{KeyPart{e.name, 0, false}}, std::move(e.value), topLevel, at);
 }
 

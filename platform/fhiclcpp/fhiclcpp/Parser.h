@@ -6,7 +6,8 @@
 // defined before them at the top level.
 //
 // Documents may come from outside the process (run control sends them), so
-// the parser bounds what one document can build:
+// the parser bounds what one document can build, and keeps what each
+// definition costs small:
 //
 //  - Nesting. A value's nesting is the number of tables and sequences below
 //    the top-level table that enclose it, a table or sequence counting
@@ -27,9 +28,20 @@
 //    of keys. Each reference copy is counted before it is made, by a walk that
 //    stops once the copy would pass the limit; what later definitions replace
 //    is never subtracted. A document whose total passes maxExpandedBytes is
-//    refused. The count is close to the memory the tree takes, and the worst
-//    documents within the limit make the process allocate under 100 MiB at
-//    the peak, counting the set's one-line and indented text and a copy.
+//    refused. The count is close to the memory the tree takes: on top of it
+//    come only the spare room of vectors and, in a table of 16 members or
+//    more, an index of their names of 8 to 16 bytes a member (Value.cc). The
+//    worst documents within the limit make the process allocate under
+//    100 MiB at the peak, counting the set's one-line and indented text and
+//    a copy.
+//
+//  - Time. Tables find, add and erase members in constant time on average
+//    however many they hold (Value.cc), so a definition costs time in
+//    proportion to its key and value, not to the table it lands in. Erasing
+//    an element of a sequence ("s[0]: @erase") moves the elements after it;
+//    a document whose erasures would move more than maxErasureMoves elements
+//    in all is refused, so that a few hundred kilobytes of erasures cannot
+//    keep the parser busy for seconds.
 #ifndef fhiclcpp_Parser_h
 #define fhiclcpp_Parser_h
 
@@ -54,6 +66,8 @@ inline constexpr std::size_t maxExpandedBytes = std::size_t{16} << 20;
 // What one value adds to the expanded size, besides its text and its member
 // name: the value itself and, for a member, the entry that names it.
 inline constexpr std::size_t valueBytes = sizeof(Entry);
+// The most sequence elements that the erasures of one document may move.
+inline constexpr std::size_t maxErasureMoves = std::size_t{1} << 24;
 
 class Parser {
  public:
@@ -78,7 +92,9 @@ class Parser {
   // ':' after it read, and sets `at` to its location.
   std::optional<KeyPath> definitionHead(Value& table, bool topLevel, int depth, Location& at);
   void assign(Value& table, KeyPath const& path, Value v, bool topLevel, Location const& at);
-  void erase(Value& table, KeyPath const& path, bool topLevel);
+  // Erases the value at path; a sequence element's erasure counts the
+  // elements it moves against maxErasureMoves (parse_error at `at` past it).
+  void erase(Value& table, KeyPath const& path, bool topLevel, Location const& at);
   void spliceTable(Value& table, bool topLevel, Location const& at, int depth);
 
   // `depth` counts the tables and sequences below the top level that enclose
@@ -113,6 +129,8 @@ class Parser {
   bool seenMain_ = false;
   // The expanded size so far: everything built, replaced or not.
   std::size_t expanded_ = 0;
+  // Sequence elements moved by erasures so far.
+  std::size_t erasureMoves_ = 0;
 };
 
 }  // namespace fhicl::detail

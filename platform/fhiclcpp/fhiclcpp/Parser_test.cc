@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,8 @@ struct DocCase {
 TEST(FhiclDocument, ReadsToExpectedTree) {
   DocCase const cases[] = {
       {"later definition wins", "a: 1 a: 2", "a:2"},
+      {"redefinition keeps its place", "a: 1 b: 2 a: 3", "a:3 b:2"},
+      {"erased then defined again goes last", "a: 1 b: 2 c: 3 a: @erase a: 4", "b:2 c:3 a:4"},
       {"comments", "a: 1 # x: 2\n// y: 3\nb: 2// z\nc: 3#w", "a:1 b:2 c:3"},
       {"include not first on line is a comment", "a: 1 #include \"nope.fcl\"", "a:1"},
       {"nested table and sequence", "p: { q: [1, [2, 3], {r: s}] e: {} f: [] }",
@@ -82,6 +88,90 @@ TEST(FhiclDocument, ReadsToExpectedTree) {
       ADD_FAILURE() << e.what();
     }
   }
+}
+
+// A table as a plain list searched from the front: what the tables of a
+// document do, however many members they have.
+struct ListTable {
+  std::vector<std::pair<std::string, std::string>> members;
+
+  auto find(std::string const& name) {
+    return std::find_if(members.begin(), members.end(),
+                        [&](auto const& m) { return m.first == name; });
+  }
+  void set(std::string const& name, std::string const& value) {
+    auto it = find(name);
+    if (it != members.end()) {
+      it->second = value;
+    } else {
+      members.emplace_back(name, value);
+    }
+  }
+  void erase(std::string const& name) {
+    auto it = find(name);
+    if (it != members.end()) members.erase(it);
+  }
+  // "a:1 b:2", in order or in the opposite order.
+  std::string written(bool reversed = false) const {
+    std::string out;
+    auto write = [&](auto const& m) { out += (out.empty() ? "" : " ") + m.first + ":" + m.second; };
+    if (reversed) {
+      std::for_each(members.rbegin(), members.rend(), write);
+    } else {
+      std::for_each(members.begin(), members.end(), write);
+    }
+    return out;
+  }
+};
+
+// Random definitions and erasures of n names, at the top level and through
+// dotted keys in the table t: mostly definitions, then mostly erasures, then
+// definitions again, so that names come back after being erased.
+TEST(FhiclDocument, WideTablesReadAsPlainLists) {
+  std::mt19937 random(7321);
+  for (std::size_t const n : {10, 100, 4000}) {
+    SCOPED_TRACE("names: " + std::to_string(n));
+    ListTable top, t;
+    std::string doc = "t: {}\n";
+    for (std::size_t op = 0; op < 8 * n; ++op) {
+      bool const erasing = op >= 3 * n && op < 6 * n;
+      std::string const name = "k" + std::to_string(random() % n);
+      bool const inner = random() % 2 == 0;
+      ListTable& table = inner ? t : top;
+      doc += (inner ? "t." : "") + name + ": ";
+      if (random() % 10 < (erasing ? 7u : 2u)) {
+        doc += "@erase\n";
+        table.erase(name);
+      } else {
+        doc += std::to_string(op) + "\n";
+        table.set(name, std::to_string(op));
+      }
+    }
+    std::string const compact =
+        "t:{" + t.written() + "}" + (top.members.empty() ? "" : " ") + top.written();
+    try {
+      ParameterSet const p = ParameterSet::make(doc);
+      EXPECT_EQ(p.to_string(), compact);
+      std::string const reversed = top.written(true) + " t:{" + t.written(true) + "}";
+      EXPECT_EQ(ParameterSet::make(reversed), p);
+    } catch (fhicl::exception const& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+// Prolog definitions leave the set when the document ends, however many
+// there are; those defined again after the prolog stay where they were.
+TEST(FhiclDocument, WidePrologLeavesOnlyWhatIsDefinedAgain) {
+  int const n = 3000;
+  std::string doc = "BEGIN_PROLOG\n";
+  for (int i = 0; i < n; ++i) doc += "p" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+  doc += "END_PROLOG\n";
+  for (int i = n - 1; i >= 0; i -= 7) doc += "p" + std::to_string(i) + ": x\n";
+  doc += "last: @local::p5\n";
+  std::string expected;
+  for (int i = (n - 1) % 7; i < n; i += 7) expected += "p" + std::to_string(i) + ":\"x\" ";
+  EXPECT_EQ(ParameterSet::make(doc).to_string(), expected + "last:5");
 }
 
 struct ErrorCase {
@@ -381,6 +471,16 @@ std::vector<LimitCase> tooDeepCases() {
   };
 }
 
+// A sequence of `length` elements, then `erasures` erasures of its first
+// element: each one moves every element after it.
+std::string frontErasures(int length, int erasures) {
+  std::string doc = "s: [";
+  for (int i = 0; i < length; ++i) doc += i ? ",0" : "0";
+  doc += "]\n";
+  for (int i = 0; i < erasures; ++i) doc += "s[0]: @erase\n";
+  return doc;
+}
+
 std::vector<LimitCase> tooLargeCases() {
   return {
       {"doubling copies", doublings(30), fhicl::parse_error, tooLarge()},
@@ -390,6 +490,10 @@ std::vector<LimitCase> tooLargeCases() {
       {"copies of a large string",
        "s: " + filler(maxExpandedBytes / 2) + "\nt: @local::s\nu: @local::s", fhicl::parse_error,
        tooLarge() + " at <string>:3:12"},
+      {"erasures moving a long sequence again and again", frontErasures(70000, 300),
+       fhicl::parse_error,
+       "the erasures of sequence elements move more than 16777216 elements (the limit of one "
+       "document) at <string>:"},
   };
 }
 
@@ -423,6 +527,7 @@ std::vector<Doc> largestDocs() {
       {"a few doublings", doublings(12)},
       {"one string just under the limit", "s: " + filler(maxExpandedBytes)},
       {"a copy of a large string", "s: " + filler(maxExpandedBytes / 2) + "\nt: @local::s"},
+      {"erasures within the limit", frontErasures(1000, 500)},
   };
 }
 

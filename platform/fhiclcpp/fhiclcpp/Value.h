@@ -1,11 +1,14 @@
 // fhicl::detail::Value: one node of a configuration tree, as the parser builds
 // it and fhicl::ParameterSet stores it: nil, a boolean, a number, a string, a
 // sequence of values or a table of named values. Values are plain copyable
-// data; a table keeps its members in definition order with unique names.
+// data; a table keeps its members in definition order with unique names, and
+// finds a member by name in constant time on average however many it has.
 #ifndef fhiclcpp_Value_h
 #define fhiclcpp_Value_h
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +32,33 @@ enum class NumberParse { ok, notNumber, outOfRange };
 // inf/infinity. outOfRange: a float too large for a double.
 NumberParse parseNumber(std::string_view text, Number& out);
 
+// A keyed hash of `bytes` (SipHash-2-4 with the 128-bit key k0, k1). Never
+// throws.
+std::uint64_t sipHash24(std::string_view bytes, std::uint64_t k0, std::uint64_t k1);
+
 struct Entry;
+class Members;
+class NameIndex;
+
+// Owns the name index of a large table (see Value.cc); copying a table copies
+// its index, which holds positions, not addresses. Copies throw
+// std::bad_alloc; nothing else throws.
+class NameIndexPtr {
+ public:
+  NameIndexPtr() noexcept = default;
+  NameIndexPtr(NameIndexPtr const& other);
+  NameIndexPtr(NameIndexPtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  NameIndexPtr& operator=(NameIndexPtr const& other);
+  NameIndexPtr& operator=(NameIndexPtr&& other) noexcept;
+  ~NameIndexPtr();
+
+  NameIndex* get() const { return p_; }
+  // Takes ownership of p (nullptr: no index), deleting the index held.
+  void reset(NameIndex* p) noexcept;
+
+ private:
+  NameIndex* p_ = nullptr;
+};
 
 class Value {
  public:
@@ -37,6 +66,13 @@ class Value {
 
   // A nil value.
   Value() = default;
+  // Copies throw std::bad_alloc; an assignment that throws leaves the value
+  // as it was. Moves never throw.
+  Value(Value const& other) = default;
+  Value(Value&& other) noexcept = default;
+  Value& operator=(Value const& other);
+  Value& operator=(Value&& other) noexcept = default;
+  ~Value() = default;
 
   static Value makeBool(bool b);
   static Value makeString(std::string s);
@@ -62,16 +98,25 @@ class Value {
   std::vector<Value>& items() { return items_; }
   std::vector<Value> const& items() const { return items_; }
 
-  // Members of a table (empty for other kinds), in definition order.
-  std::vector<Entry>& members() { return members_; }
-  std::vector<Entry> const& members() const { return members_; }
+  // Members of a table (none for other kinds), in definition order: a view
+  // that stays valid until the table changes. Names and order change only
+  // through setMember, eraseMember and takeMembers, which keep the names
+  // unique and the name index in step; member() gives the values to change.
+  // Never throws.
+  Members members() const;
+  // Moves the members out, in definition order, and leaves the table empty.
+  // Never throws.
+  std::vector<Entry> takeMembers();
 
-  // The member called `name` of a table, or nullptr.
+  // The member called `name` of a table, or nullptr. Never throws.
   Value* member(std::string_view name);
   Value const* member(std::string_view name) const;
-  // Sets member `name` of a table; a member of that name keeps its place.
-  void setMember(std::string const& name, Value v);
-  // Removes member `name` of a table; false if there was none.
+  // Sets member `name` of a table and returns the stored value: a member of
+  // that name keeps its place, a new one goes last. Throws
+  // std::invalid_argument for an empty name (no member is nameless),
+  // std::length_error past four billion members, std::bad_alloc.
+  Value& setMember(std::string const& name, Value v);
+  // Removes member `name` of a table; false if there was none. Never throws.
   bool eraseMember(std::string_view name);
 
   // "the number 1.5", "the string \"x\"", "a table", ...: for error messages.
@@ -88,13 +133,86 @@ class Value {
   Number num_;
   std::string text_;
   std::vector<Value> items_;
+  // The members in definition order. In a table with an index, an erased
+  // member stays behind with an empty name until the table is compacted.
   std::vector<Entry> members_;
+  // Present once a table has had 16 members, until erasures leave it fewer
+  // (see Value.cc).
+  NameIndexPtr index_;
+
+  // The position in members_ of the member called name, or the largest
+  // std::size_t.
+  std::size_t find(std::string_view name) const;
+  std::size_t erasedCount() const;
+  // Adds a member of a name not yet taken, last.
+  void append(std::string const& name, Value v);
+  void reindex();
+  void dropErased();
+  void compact();
 };
 
 struct Entry {
   std::string name;
   Value value;
 };
+
+// The members of a table in definition order, skipping erased entries; made
+// by Value::members(). Nothing here throws.
+class Members {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Entry const*;
+    using reference = Entry const&;
+
+    // The first member at or after p, or end.
+    iterator(Entry const* p, Entry const* end) : p_(p), end_(end) { skipErased(); }
+    Entry const& operator*() const { return *p_; }
+    Entry const* operator->() const { return p_; }
+    iterator& operator++() {
+      ++p_;
+      skipErased();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(iterator a, iterator b) { return a.p_ == b.p_; }
+    friend bool operator!=(iterator a, iterator b) { return a.p_ != b.p_; }
+
+   private:
+    void skipErased() {
+      while (p_ != end_ && p_->name.empty()) ++p_;
+    }
+    Entry const* p_;
+    Entry const* end_;
+  };
+
+  // The entries [first, last), of which `count` are members and the rest
+  // erased.
+  Members(Entry const* first, Entry const* last, std::size_t count)
+      : first_(first), last_(last), count_(count) {}
+  iterator begin() const { return iterator(first_, last_); }
+  iterator end() const { return iterator(last_, last_); }
+  // The number of members.
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+ private:
+  Entry const* first_;
+  Entry const* last_;
+  std::size_t count_;
+};
+
+inline Members Value::members() const {
+  Entry const* first = members_.data();
+  return Members(first, first + members_.size(), members_.size() - erasedCount());
+}
 
 }  // namespace fhicl::detail
 
