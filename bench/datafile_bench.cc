@@ -1,16 +1,26 @@
 // datafile_bench: how fast the data file writes and reads simulated
-// detector events, next to a plain file holding the same bytes on the same
-// disk, and what the framework itself costs per event.
+// detector events, next to a plain file on the same disk, how large the file
+// is next to its products, and what the framework itself costs per event.
 //
 // Events: a std::vector<artdaq::Fragment> of 5 V1720-like boards x 8
-// channels of photomultiplier waveforms, turned into bytes by its dictionary
-// as the output module does. The data file commits every event (a durable
-// commit per event); the plain file is shown both with one fsync per event
-// (the same durability) and with a single fsync at the end (a bare copy).
-// Reads start from a cold page cache for the file read (posix_fadvise).
+// channels of photomultiplier waveforms (824 samples: 66 kB per event),
+// turned into bytes by its dictionary as the output module does. A pool of
+// distinct events is simulated and written over and over.
+// Writes, each of the same events:
+//   - DataFileWriter with its default commit groups (commitSeconds 1);
+//   - DataFileWriter with commitSeconds 0 (a durable commit per event);
+//   - a plain file of the product bytes with an fsync after each second of
+//     writing (the durability of the default groups), the reference;
+//   - a plain file with an fsync per event (that of commitSeconds 0).
+// The last two write at most the first 1000 events.
+// MB/s are of the bytes each file holds when written (the data file's size,
+// the plain file's size), "x plain" the rate over the reference's.
+// Reads start from a cold page cache (posix_fadvise): the products through
+// DataFileReader (bytes only, then rebuilt by the dictionary), against the
+// data file's bytes read plainly (as cat does).
 //
 // Usage: datafile_bench [directory [events [samples per channel]]]
-// (defaults: the temporary directory, 300 events, 1024 samples).
+// (defaults: the temporary directory, 3000 events, 824 samples).
 #include "art/Framework/EventProcessor/EventProcessor.h"
 #include "art/Framework/IO/Root/DataFileReader.h"
 #include "art/Framework/IO/Root/DataFileWriter.h"
@@ -24,6 +34,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,23 +108,77 @@ void dropCache(std::string const& path) {
   ::close(fd);
 }
 
+// Events written with a durable commit or an fsync each, at most: they
+// run at a tenth of the rate of the others or less.
+constexpr unsigned kPerEventMax = 1000;
+
+// The events written: the pool's events in turn.
+struct Workload {
+  std::vector<Bytes> pool;
+  unsigned events;
+  Bytes const& event(unsigned i) const { return pool[i % pool.size()]; }
+  double mb() const {
+    double b = 0;
+    for (unsigned i = 0; i < events; ++i) b += event(i).size();
+    return b / 1e6;
+  }
+};
+
 struct Figure {
   std::string what;
   double seconds;
+  double mb;  // bytes of the file written, or of what was read
 };
 
-Figure writeDataFile(std::string const& path, std::vector<Bytes> const& events) {
+double fileMB(std::string const& path) {
+  return std::filesystem::file_size(path) / 1e6;
+}
+
+Figure writeDataFile(std::string const& path, Workload const& w,
+                     art::DataFileWriter::Options options, std::string what) {
   auto const t0 = Clock::now();
-  art::DataFileWriter w(path);
-  w.writeProcessHistory({"BENCH"});
+  art::DataFileWriter out(path, options);
+  out.writeProcessHistory({"BENCH"});
   std::int64_t const id =
-      w.addProduct(art::ProductDescription{kFragments, "daq", "V1720", "BENCH"});
-  w.writeRun(art::RunID(1));
-  w.writeSubRun(art::SubRunID(1, 1));
-  for (std::size_t i = 0; i < events.size(); ++i)
-    w.writeEvent(art::EventID(1, 1, static_cast<art::EventNumber_t>(i + 1)), {{id, events[i]}});
-  w.close();
-  return {"data file write, commit per event", since(t0)};
+      out.addProduct(art::ProductDescription{kFragments, "daq", "V1720", "BENCH"});
+  out.writeRun(art::RunID(1));
+  out.writeSubRun(art::SubRunID(1, 1));
+  for (unsigned i = 0; i < w.events; ++i)
+    out.writeEvent(art::EventID(1, 1, i + 1), {{id, w.event(i)}});
+  out.close();
+  return {std::move(what), since(t0), fileMB(path)};
+}
+
+void writeAll(int fd, Bytes const& b) {
+  for (std::size_t done = 0; done < b.size();) {
+    ssize_t const n = ::write(fd, b.data() + done, b.size() - done);
+    if (n <= 0) throw std::runtime_error(std::string("write: ") + std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void sync(int fd) {
+  if (::fdatasync(fd) != 0) throw std::runtime_error(std::string("fsync: ") + std::strerror(errno));
+}
+
+// The product bytes in a plain file, synced after each event (perEvent) or
+// after each second of writing, and at the end.
+Figure writePlain(std::string const& path, Workload const& w, bool perEvent) {
+  auto const t0 = Clock::now();
+  int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  auto lastSync = t0;
+  for (unsigned i = 0; i < w.events; ++i) {
+    writeAll(fd, w.event(i));
+    if (perEvent || Clock::now() - lastSync >= std::chrono::seconds(1)) {
+      sync(fd);
+      lastSync = Clock::now();
+    }
+  }
+  sync(fd);
+  ::close(fd);
+  return {perEvent ? "plain file, fsync per event (*)" : "plain file, fsync per second", since(t0),
+          fileMB(path)};
 }
 
 Figure readDataFile(std::string const& path, bool rebuild) {
@@ -130,40 +195,20 @@ Figure readDataFile(std::string const& path, bool rebuild) {
     }
   }
   if (bytes == 0) throw std::runtime_error("nothing read back");
-  return {rebuild ? "data file read, products rebuilt" : "data file read, bytes only", since(t0)};
+  return {rebuild ? "products, rebuilt" : "products, bytes only", since(t0), bytes / 1e6};
 }
 
-void writeAll(int fd, Bytes const& b) {
-  for (std::size_t done = 0; done < b.size();) {
-    ssize_t const n = ::write(fd, b.data() + done, b.size() - done);
-    if (n <= 0) throw std::runtime_error(std::string("write: ") + std::strerror(errno));
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-Figure writePlain(std::string const& path, std::vector<Bytes> const& events, bool syncEach) {
-  auto const t0 = Clock::now();
-  int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  for (auto const& b : events) {
-    writeAll(fd, b);
-    if (syncEach) ::fsync(fd);
-  }
-  ::fsync(fd);
-  ::close(fd);
-  return {syncEach ? "plain file write, fsync per event" : "plain file write, one fsync (copy)",
-          since(t0)};
-}
-
+// The file's bytes read as cat reads them.
 Figure readPlain(std::string const& path) {
   dropCache(path);
   auto const t0 = Clock::now();
   int const fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
   std::vector<char> buf(1 << 20);
-  while (::read(fd, buf.data(), buf.size()) > 0) {
-  }
+  std::size_t bytes = 0;
+  for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) bytes += n;
   ::close(fd);
-  return {"plain file read", since(t0)};
+  return {"the file's bytes, plain read", since(t0), bytes / 1e6};
 }
 
 // Seconds per event of a job of n events from `source` through `rest`.
@@ -180,34 +225,54 @@ double jobSecondsPerEvent(std::string const& rest, unsigned n) {
   return since(t0) / n;
 }
 
-void printRow(Figure const& f, std::size_t events, double mb) {
-  std::printf("  %-38s %10.1f %10.1f\n", f.what.c_str(), events / f.seconds, mb / f.seconds);
+void printRow(Figure const& f, unsigned events, Figure const& reference) {
+  double const rate = f.mb / f.seconds;
+  std::printf("  %-36s %9.1f %9.1f %9.2f\n", f.what.c_str(), events / f.seconds, rate,
+              rate / (reference.mb / reference.seconds));
+}
+
+void benchWrites(std::string const& dir, Workload const& w) {
+  std::string const db = dir + "/datafile_bench.db", plain = dir + "/datafile_bench.raw";
+  art::DataFileWriter::Options perEvent;
+  perEvent.commitSeconds = 0;
+  Workload const few{w.pool, std::min(w.events, kPerEventMax)};
+  Figure const groups = writeDataFile(db, w, {}, "data file, default commit groups");
+  Figure const reference = writePlain(plain, w, false);
+  Figure const events = writeDataFile(db, few, perEvent, "data file, commitSeconds 0 (*)");
+  Figure const plainEvents = writePlain(plain, few, true);
+  std::printf("writes%31s %9s %9s %9s\n", "", "events/s", "MB/s", "x plain");
+  printRow(groups, w.events, reference);
+  printRow(events, few.events, reference);
+  printRow(reference, w.events, reference);
+  printRow(plainEvents, few.events, reference);
+  std::printf("  (*) the first %u events only\n", few.events);
+  writeDataFile(db, w, {}, "");  // the whole file again, for the reads
+  std::printf("  data file %.1f MB for %.1f MB of products: %.3f times their size\n", groups.mb,
+              w.mb(), groups.mb / w.mb());
+  Figure const cat = readPlain(db);
+  Figure const products = readDataFile(db, false);
+  Figure const rebuilt = readDataFile(db, true);
+  Figure const cat2 = readPlain(db);
+  std::printf("reads of the data file, cold cache%3s %9s %9s %9s\n", "", "events/s", "MB/s",
+              "x plain");
+  for (Figure const& f : {products, rebuilt, cat, cat2}) printRow(f, w.events, cat);
+  std::filesystem::remove(db);
+  std::filesystem::remove(plain);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) try {
   std::string const dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-  unsigned const events = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 300;
-  std::size_t const samples = argc > 3 ? static_cast<std::size_t>(std::atol(argv[3])) : 1024;
+  unsigned const events = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 3000;
+  std::size_t const samples = argc > 3 ? static_cast<std::size_t>(std::atol(argv[3])) : 824;
   if (events == 0 || samples == 0 || samples % 2 != 0)
     throw std::runtime_error("events must be positive and samples a positive even number");
   mf::SetThreshold(mf::Severity::Warning);
-  std::vector<Bytes> const data = simulate(events, samples);
-  double mb = 0;
-  for (auto const& b : data) mb += b.size() / 1e6;
-  std::string const db = dir + "/datafile_bench.db", plain = dir + "/datafile_bench.raw";
+  Workload const w{simulate(std::min(events, 100u), samples), events};
   std::printf("%u events of %u boards x %u channels x %zu samples, %.1f kB per event, in %s\n",
-              events, kBoards, kChannels, samples, 1000 * mb / events, dir.c_str());
-  std::printf("  %-38s %10s %10s\n", "", "events/s", "MB/s");
-  for (Figure const& f :
-       {writeDataFile(db, data), writePlain(plain, data, true), writePlain(plain, data, false),
-        readDataFile(db, false), readDataFile(db, true), readPlain(plain)})
-    printRow(f, events, mb);
-  std::printf("  data file size %.1f MB for %.1f MB of products\n",
-              std::filesystem::file_size(db) / 1e6, mb);
-  std::filesystem::remove(db);
-  std::filesystem::remove(plain);
+              events, kBoards, kChannels, samples, 1000 * w.mb() / events, dir.c_str());
+  benchWrites(dir, w);
   std::string const out = dir + "/datafile_bench_empty.db";
   std::printf("framework overhead per event, EmptyEvent source:\n");
   std::printf("  no modules                        %10.2f us\n",

@@ -1,13 +1,16 @@
 // Crash safety of data-file writing, shown on whole art jobs: the detector
 // simulation source feeding RootOutput.
-// - A job killed (SIGKILL) at random moments, many times over, leaves each
-//   time either no file yet or a data file that opens cleanly, whose events
-//   are numbered 1, 2, ... without a gap, which holds at least the events
-//   committed before the kill, and whose every product is the one a replay of
-//   the simulation makes.
+// - A job killed (SIGKILL) at random moments, many times over, with commit
+//   groups by time, by size, and with a commit per event, leaves each time
+//   either no file yet or a data file that opens cleanly, whose events are
+//   numbered 1, 2, ... without a gap and end at a group's end, which holds
+//   at least every group whose commit the job logged before the kill, and
+//   whose every product is the one a replay of the simulation makes.
 // - A job whose file cannot grow (a file-size limit, as on a full disk) or
 //   cannot be created ends with an error naming the file and leaves no
-//   damaged file: only whole, intact events, or no file at all.
+//   damaged file: only whole, intact events, or no file at all; also under
+//   a shell's `ulimit -f`, where the art program itself must keep SIGXFSZ
+//   from killing it.
 #include "art/Framework/IO/Root/DataFileReader.h"
 #include "art/Persistency/Common/Wrapper.h"
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
@@ -22,13 +25,18 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +55,10 @@ using datafiletest::Scratch;
 // trigger and the TDC fragment. A small noise pool keeps the start short.
 std::string const kSource = "seed: 7 boards: 3 record_length: 2000 noise_pool_samples: 65536";
 
-// A job writing the simulated events to `file`; numberEvents -1: until killed.
-std::string writerConfig(Scratch const& dir, std::string const& file, int numberEvents) {
+// A job writing the simulated events to `file`; numberEvents -1: until
+// killed. output: more settings of RootOutput (its commit groups).
+std::string writerConfig(Scratch const& dir, std::string const& file, int numberEvents,
+                         std::string const& output = "") {
   return dir.write("write.fcl",
                    "process_name: SIMWRITE\n"
                    "source: { module_type: TarnDetectorSim " +
@@ -56,7 +66,18 @@ std::string writerConfig(Scratch const& dir, std::string const& file, int number
                        " }\n"
                        "physics: { e1: [ out ] end_paths: [ e1 ] }\n"
                        "outputs: { out: { module_type: RootOutput fileName: \"" +
-                       file + "\" } }\n");
+                       file + "\" " + output + " } }\n");
+}
+
+// The events in the file after each commit the writer logged (at debug
+// level: "data file 'sim.db': committed 5 events (25 in the file)").
+std::vector<std::int64_t> loggedCommits(std::string const& err) {
+  static std::regex const line(
+      R"(data file 'sim\.db': committed \d+ events \((\d+) in the file\))");
+  std::vector<std::int64_t> totals;
+  for (std::sregex_iterator it(err.begin(), err.end(), line), end; it != end; ++it)
+    totals.push_back(std::stoll((*it)[1]));
+  return totals;
 }
 
 using Checksums = std::map<std::string, std::uint64_t>;  // product instance -> checksum
@@ -118,21 +139,27 @@ std::uint32_t checkEveryEvent(std::string const& path, Replay& replay) {
 
 class CrashSafety : public ::testing::Test {
  protected:
-  // The dictionaries of the products are found through the plug-in path.
-  void SetUp() override { setenv("TARNDAQ_PLUGIN_PATH", TARN_LIB_DIR, 1); }
+  // The dictionaries of the products are found through the plug-in path;
+  // the jobs log their commits.
+  void SetUp() override {
+    setenv("TARNDAQ_PLUGIN_PATH", TARN_LIB_DIR, 1);
+    setenv("TARNDAQ_LOG_LEVEL", "debug", 1);
+  }
+  void TearDown() override { unsetenv("TARNDAQ_LOG_LEVEL"); }
 
   Replay replay_;
 };
 
-// Milliseconds from starting a writing job until its file holds an event
-// (the start-up of the program, slow under a sanitizer or a loaded machine).
+// Milliseconds from starting a writing job that commits every event until
+// its file holds one (the start-up of the program, slow under a sanitizer
+// or a loaded machine).
 // The job is killed then, as one more case of a kill between commits.
 int startUpMs(Replay& replay) {
   Scratch dir;
   std::string const path = dir.file("sim.db");
   auto const start = std::chrono::steady_clock::now();
   auto const deadline = start + std::chrono::seconds(60);
-  ArtJob job(dir, {"-c", writerConfig(dir, "sim.db", -1)});
+  ArtJob job(dir, {"-c", writerConfig(dir, "sim.db", -1, "commitSeconds: 0")});
   while (committedEvents(path) < 1 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   auto const took = std::chrono::steady_clock::now() - start;
@@ -143,55 +170,93 @@ int startUpMs(Replay& replay) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
 }
 
-TEST_F(CrashSafety, KilledWriterLeavesEveryCommittedEventIntact) {
+// What a killed job left: checked, and counted for the summary.
+struct KillTally {
+  int rounds = 0, noFile = 0, withJournal = 0, withEvents = 0;
+  std::uint32_t mostEvents = 0;
+  std::size_t commitsSeen = 0;
+};
+
+// Checks the file a killed job left: every event intact and in order, every
+// group whose commit was logged or seen from outside (polled) present, and
+// the events ending where a group ended.
+void checkKilledJob(std::string const& path, std::string const& err, std::int64_t polled,
+                    Replay& replay, KillTally& tally) {
+  std::vector<std::int64_t> const commits = loggedCommits(err);
+  std::int64_t const logged = commits.empty() ? 0 : commits.back();
+  tally.commitsSeen += commits.size();
+  if (!fs::exists(path)) {
+    EXPECT_EQ(std::max(polled, logged), 0);
+    ++tally.noFile;
+    return;
+  }
+  if (fs::exists(path + "-journal")) ++tally.withJournal;
+  std::int64_t events = 0;
+  try {
+    events = checkEveryEvent(path, replay);
+  } catch (std::exception const& e) {
+    ADD_FAILURE() << "the file left by the killed job does not read back: " << e.what();
+    return;
+  }
+  EXPECT_GE(events, logged) << "groups whose commit completed were lost";
+  EXPECT_GE(events, polled) << "committed events were lost";
+  // The last commit may have completed without its line written yet.
+  bool const groupEnd = events == 0 || events > logged ||
+                        std::find(commits.begin(), commits.end(), events) != commits.end();
+  EXPECT_TRUE(groupEnd) << events << " events: part of a group was kept";
+  EXPECT_EQ(integrityCheck(path), "ok");
+  if (events > 0) ++tally.withEvents;
+  tally.mostEvents = std::max(tally.mostEvents, static_cast<std::uint32_t>(events));
+}
+
+TEST_F(CrashSafety, KilledWriterLeavesEveryCommittedGroupIntact) {
   // Random delays from the start of the job, so that kills land in the
-  // start-up, in the creation of the file, between events and inside
+  // start-up, in the creation of the file, inside open groups and inside
   // commits. The seed is printed to repeat a failing sequence.
   int const startUp = startUpMs(replay_);
   unsigned const seed = std::random_device{}();
   SCOPED_TRACE("kill delays drawn with seed " + std::to_string(seed));
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> startDelayMs(startUp / 2, startUp + 800);
+  std::uniform_int_distribution<int> startDelayMs(startUp / 2, startUp + 1000);
   std::uniform_int_distribution<int> lastDelayUs(0, 20000);
 
-  int const rounds = 20;
-  int noFile = 0, withJournal = 0, withEvents = 0;
-  std::uint32_t mostEvents = 0;
-  for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    Scratch dir;
-    std::string const path = dir.file("sim.db");
-    ArtJob job(dir, {"-c", writerConfig(dir, "sim.db", -1)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs(rng)));
-    std::int64_t const committed = committedEvents(path);
-    std::this_thread::sleep_for(std::chrono::microseconds(lastDelayUs(rng)));
-    job.kill9();
-    JobResult const r = job.wait();
-    ASSERT_EQ(r.status, 128 + SIGKILL) << "the job ended before the kill: " << r.err;
-
-    if (!fs::exists(path)) {
-      EXPECT_EQ(committed, 0);
-      ++noFile;
-      continue;
+  struct Mode {
+    char const* what;
+    std::string output;
+    int rounds;
+  };
+  std::vector<Mode> const modes{
+      {"groups of 0.2 s", "commitSeconds: 0.2", 8},
+      {"groups of 3 events (250 kB)", "commitBytes: 250000", 6},
+      {"a commit per event", "commitSeconds: 0", 7},
+  };
+  KillTally all;
+  for (auto const& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    KillTally tally;
+    for (int round = 0; round < mode.rounds; ++round, ++tally.rounds) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      Scratch dir;
+      std::string const path = dir.file("sim.db");
+      ArtJob job(dir, {"-c", writerConfig(dir, "sim.db", -1, mode.output)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs(rng)));
+      std::int64_t const polled = committedEvents(path);
+      std::this_thread::sleep_for(std::chrono::microseconds(lastDelayUs(rng)));
+      job.kill9();
+      JobResult const r = job.wait();
+      ASSERT_EQ(r.status, 128 + SIGKILL) << "the job ended before the kill: " << r.err;
+      checkKilledJob(path, r.err, polled, replay_, tally);
     }
-    if (fs::exists(path + "-journal")) ++withJournal;
-    std::uint32_t events = 0;
-    try {
-      events = checkEveryEvent(path, replay_);
-    } catch (std::exception const& e) {
-      ADD_FAILURE() << "the file left by the killed job does not read back: " << e.what();
-      continue;
-    }
-    EXPECT_GE(events, committed) << "committed events were lost";
-    EXPECT_EQ(integrityCheck(path), "ok");
-    if (events > 0) ++withEvents;
-    mostEvents = std::max(mostEvents, events);
+    std::cout << mode.what << ": killed " << tally.rounds << " jobs: " << tally.noFile
+              << " before the file existed, " << tally.withEvents << " with events (up to "
+              << tally.mostEvents << "), " << tally.commitsSeen << " commits logged, "
+              << tally.withJournal << " with a journal left" << std::endl;
+    all.rounds += tally.rounds;
+    all.withEvents += tally.withEvents;
   }
-  std::cout << "first event after " << startUp << " ms; killed " << rounds << " jobs: " << noFile
-            << " before the file existed, " << withEvents << " with events (up to " << mostEvents
-            << "), " << withJournal << " in the middle of a commit (journal left)\n";
+  std::cout << "first event committed " << startUp << " ms after the start" << std::endl;
   // Most delays must reach the writing itself, not only the start-up.
-  EXPECT_GE(withEvents, rounds / 4);
+  EXPECT_GE(all.withEvents, all.rounds / 4);
 }
 
 TEST_F(CrashSafety, FileThatCannotBeWrittenEndsTheJobWithoutDamage) {
@@ -233,6 +298,75 @@ TEST_F(CrashSafety, FileThatCannotBeWrittenEndsTheJobWithoutDamage) {
       ADD_FAILURE() << "the file left by the failed job does not read back: " << e.what();
     }
     EXPECT_EQ(integrityCheck(path), "ok");
+  }
+}
+
+// The art program run by bash in dir under `ulimit -f` (1024-byte blocks),
+// with SIGXFSZ at its default action as a login shell would have it: only
+// the program itself can keep the signal from killing it.
+JobResult runUnderUlimit(Scratch const& dir, std::vector<std::string> const& args,
+                         unsigned kibibytes) {
+  std::string const out = dir.file(".sh.out"), err = dir.file(".sh.err");
+  std::string command = "ulimit -f " + std::to_string(kibibytes) + " && exec \"$0\"";
+  for (std::size_t i = 0; i < args.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
+  std::string const art = std::string(TARN_BIN_DIR) + "/art";
+  pid_t const pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.dir().c_str()) != 0) _exit(126);
+    unsetenv("TARNDAQ_PLUGIN_PATH");
+    signal(SIGXFSZ, SIG_DFL);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    std::vector<char*> argv{const_cast<char*>("bash"), const_cast<char*>("-c"), command.data(),
+                            const_cast<char*>(art.c_str())};
+    for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv("/bin/bash", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  JobResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = datafiletest::slurp(out);
+  r.err = datafiletest::slurp(err);
+  return r;
+}
+
+TEST_F(CrashSafety, ShellFileSizeLimitEndsTheJobWithStatusOne) {
+  // 20 events of about 100 kB under `ulimit -f 1024` (1 MiB): the job ends
+  // with status 1, not killed by SIGXFSZ, naming the file and the limit, and
+  // leaves whole groups of intact events.
+  std::uint32_t const total = 20;
+  struct Case {
+    char const* what;
+    std::string output;
+    std::uint32_t group;  // events per group; 0: all in one
+  };
+  std::vector<Case> const cases{
+      {"a commit per event", "commitSeconds: 0", 1},
+      {"groups of 3 events (250 kB)", "commitBytes: 250000", 3},
+      {"default groups", "", 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch dir;
+    JobResult const r =
+        runUnderUlimit(dir, {"-c", writerConfig(dir, "sim.db", total, c.output)}, 1024);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("data file 'sim.db'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("file-size limit"), std::string::npos) << r.err;
+    std::uint32_t events = 0;
+    try {
+      events = checkEveryEvent(dir.file("sim.db"), replay_);
+    } catch (std::exception const& e) {
+      ADD_FAILURE() << "the file left by the failed job does not read back: " << e.what();
+    }
+    EXPECT_LT(events, total);
+    if (c.group > 0) {
+      EXPECT_GE(events, c.group) << "the groups that fitted were lost";
+      EXPECT_EQ(events % c.group, 0u) << "part of a group was kept";
+    }
+    EXPECT_EQ(integrityCheck(dir.file("sim.db")), "ok");
   }
 }
 

@@ -2,8 +2,14 @@
 // art/Framework/Art/artapp.h).
 #include "art/Framework/Art/artapp.h"
 
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv) {
+  // Under a file-size limit (ulimit -f) the write that crosses it would
+  // otherwise kill the job with SIGXFSZ, unreported. Ignored, the write
+  // fails with EFBIG like one on a full disk: the job reports the file and
+  // ends with status 1, leaving the file's committed events intact.
+  std::signal(SIGXFSZ, SIG_IGN);
   return art::artapp(argc, argv, std::cout, std::cerr);
 }

@@ -2,6 +2,7 @@
 
 #include "art/Framework/Art/CommandLine.h"
 #include "art/Framework/EventProcessor/EventProcessor.h"
+#include "art/Framework/EventProcessor/JobFiles.h"
 #include "art/Utilities/ExceptionContext.h"
 
 #include "cetlib/exception.h"
@@ -46,6 +47,9 @@ int runJob(CommandLine const& cl, std::ostream& out, std::ostream& err) {
   fhicl::ParameterSet job = fhicl::ParameterSet::makeFromFile(configFileName(cl.config));
   cl.applyTo(job);
   if (cl.debugConfig) {
+    if (*cl.debugConfig != "-")
+      checkJobFiles(
+          JobFiles{JobFiles::readInputs(job), {{*cl.debugConfig, "--debug-config", false}}});
     writeConfig(job, *cl.debugConfig, out);
     return 0;
   }

@@ -19,6 +19,9 @@
 //                          prolog references and the settings above
 //                          resolved) to F as FHiCL and exits; "-" writes to
 //                          the standard output
+// No file the job writes (-o, -T, --debug-config, any output's fileName) may
+// be one of its inputs (-s): such a job is refused, status 1, before
+// anything is opened for writing (art/Framework/EventProcessor/JobFiles.h).
 //   -h, --help             the usage text, exit status 0
 //
 // Exit status: 0 on success; 1 when the configuration or the job fails (one

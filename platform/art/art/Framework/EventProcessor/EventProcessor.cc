@@ -1,5 +1,7 @@
 #include "art/Framework/EventProcessor/EventProcessor.h"
 
+#include "art/Framework/EventProcessor/JobFiles.h"
+
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Principal/SubRun.h"
@@ -48,6 +50,8 @@ EventProcessor::EventProcessor(fhicl::ParameterSet const& job, std::ostream& rep
       frameworkMd_{"", "framework", ModuleType::ANALYZER, processName_},
       progress_(subTable(job, "services").get<std::int64_t>("scheduler.progressEvery", -1)) {
   ScheduleConfig const config = ScheduleConfig::read(job);
+  // Before any service, source or module can open a file.
+  checkJobFiles(JobFiles::read(job, config));
   fhicl::ParameterSet const services = subTable(job, "services");
   wantSummary_ = services.get<bool>("scheduler.wantSummary", true);
   services_ = std::make_unique<ServicesManager>(services, reg_, factory_);

@@ -8,7 +8,8 @@
 // progressEvery (events between progress lines; 0 none; default adaptive)
 // and wantSummary (default true)), source (module_type, maxEvents,
 // skipEvents, and the source's own keys), physics and outputs (see
-// ScheduleConfig).
+// ScheduleConfig). Before anything is made, the job's files are checked
+// (JobFiles.h): a job that would write over one of its inputs is refused.
 //
 // Every failure is a cet::exception whose message says where it happened
 // (module label and callback, event ID, configuration key); the job stops at

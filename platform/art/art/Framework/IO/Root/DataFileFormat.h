@@ -16,7 +16,10 @@
 //                                           kInvalidNumber (4294967295), for a
 //                                           subrun's row event is; entry is the
 //                                           row's entry in Runs, SubRuns or Events
-// Each event is written in one transaction, so the file holds whole events only.
+// Events are written in transactions of whole events (commit groups, see
+// DataFileWriter.h), so the file holds whole events only, in the order
+// written. Any page size reads; files are written with 8 KiB pages (64 KiB
+// before).
 #ifndef art_Framework_IO_Root_DataFileFormat_h
 #define art_Framework_IO_Root_DataFileFormat_h
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -62,10 +63,12 @@ std::int64_t pragma(sqlite::Database& db, char const* name) {
 DataFileReader::DataFileReader(std::string path) : path_(std::move(path)) {
   checkFile(path_);
   db_ = std::make_unique<sqlite::Database>(path_, sqlite::Database::Mode::Read, "FileReadError");
+  db_->exec("PRAGMA cache_size = " + std::to_string(kCachePages), "opening it");
   checkMark();
   readHistory();
   readProducts();
-  readIndex();
+  prepareIndexStatements();
+  checkIndex();
   productsOf_ = std::make_unique<sqlite::Statement>(
       *db_, "SELECT product_id FROM EventProducts WHERE event_entry = ? ORDER BY product_id",
       "listing the products of an event");
@@ -130,66 +133,169 @@ void DataFileReader::readProducts() {
   }
 }
 
-void DataFileReader::readIndex() {
-  std::map<std::int64_t, RunNumber_t> runs;
-  std::map<std::int64_t, SubRunID> subRuns;
-  {
-    sqlite::Statement s(*db_, "SELECT entry, run FROM Runs", "reading the runs");
-    while (s.step())
-      runs[s.integer(0, "run entry")] =
-          static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber - 1));
-  }
-  {
-    sqlite::Statement s(*db_, "SELECT entry, run, subrun FROM SubRuns", "reading the subruns");
-    while (s.step())
-      subRuns[s.integer(0, "subrun entry")] =
-          SubRunID(static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber - 1)),
-                   static_cast<SubRunNumber_t>(s.integer(2, "subrun number", 0, kMaxNumber - 1)));
-  }
-  {
-    sqlite::Statement s(*db_, "SELECT entry, run, subrun, event FROM Events", "reading the events");
-    while (s.step())
-      events_[s.integer(0, "event entry")] =
-          EventID(static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber - 1)),
-                  static_cast<SubRunNumber_t>(s.integer(2, "subrun number", 0, kMaxNumber - 1)),
-                  static_cast<EventNumber_t>(s.integer(3, "event number", 0, kMaxNumber - 1)));
-  }
-  sqlite::Statement s(*db_, "SELECT run, subrun, event, entry FROM FileIndex ORDER BY rowid",
-                      "reading the file index");
-  std::set<std::int64_t> indexedEvents;
-  while (s.step()) {
-    EventID const id(static_cast<RunNumber_t>(s.integer(0, "run number", 0, kMaxNumber)),
-                     static_cast<SubRunNumber_t>(s.integer(1, "subrun number", 0, kMaxNumber)),
-                     static_cast<EventNumber_t>(s.integer(2, "event number", 0, kMaxNumber)));
-    std::int64_t const entry = s.integer(3, "index entry");
-    std::ostringstream row;
-    row << "file index row (" << id << ", entry " << entry << ")";
-    bool ok = false;
-    EntryType type = EntryType::Event;
-    if (id.isValid()) {
-      auto it = events_.find(entry);
-      ok = it != events_.end() && it->second == id && indexedEvents.insert(entry).second;
-    } else if (id.subRunID().isValid() && id.event() == kInvalidNumber) {
-      type = EntryType::SubRun;
-      auto it = subRuns.find(entry);
-      ok = it != subRuns.end() && it->second == id.subRunID();
-    } else if (id.runID().isValid() && id.subRun() == kInvalidNumber &&
-               id.event() == kInvalidNumber) {
-      type = EntryType::Run;
-      auto it = runs.find(entry);
-      ok = it != runs.end() && it->second == id.run();
-    }
-    if (!ok) damaged(row.str() + " does not match the run, subrun and event tables");
-    index_.push_back(IndexEntry{type, id, entry});
-  }
-  if (indexedEvents.size() != events_.size())
-    damaged("the file index lists " + std::to_string(indexedEvents.size()) + " of the " +
-            std::to_string(events_.size()) + " events");
+void DataFileReader::prepareIndexStatements() {
+  indexBlock_ = std::make_unique<sqlite::Statement>(
+      *db_,
+      "SELECT rowid, run, subrun, event, entry FROM FileIndex WHERE rowid >= ? ORDER BY rowid "
+      "LIMIT ?",
+      "reading the file index");
+  runAt_ = std::make_unique<sqlite::Statement>(*db_, "SELECT run FROM Runs WHERE entry = ?",
+                                               "reading the runs");
+  subRunAt_ = std::make_unique<sqlite::Statement>(
+      *db_, "SELECT run, subrun FROM SubRuns WHERE entry = ?", "reading the subruns");
+  eventAt_ = std::make_unique<sqlite::Statement>(
+      *db_, "SELECT run, subrun, event FROM Events WHERE entry = ?", "reading the events");
 }
 
-FileIndex DataFileReader::fileIndex() const {
+void DataFileReader::checkIndex() {
+  IndexScan scan;
+  std::vector<IndexEntry> block;
+  while (readIndexBlock(scan, block)) {
+  }
+  sqlite::Statement count(*db_, "SELECT count(*) FROM Events", "counting the events");
+  if (!count.step()) db_->fail("counting the events gave no row");
+  std::int64_t const events = count.integer(0, "event count");
+  if (scan.events != static_cast<std::uint64_t>(events))
+    damaged("the file index lists " + std::to_string(scan.events) + " of the " +
+            std::to_string(events) + " events");
+  eventCount_ = static_cast<std::size_t>(events);
+}
+
+bool DataFileReader::readIndexBlock(IndexScan& scan, std::vector<IndexEntry>& out) {
+  struct Row {
+    std::int64_t rowid;
+    EventID id;
+    std::int64_t entry;
+  };
+  // The rows are taken first and checked after, so that the statement does
+  // not stay open while the checks look up other tables.
+  std::vector<Row> rows;
+  rows.reserve(kIndexBlock);
+  auto row = [&](sqlite::Statement& s) {
+    return Row{s.integer(0, "index row"),
+               EventID(static_cast<RunNumber_t>(s.integer(1, "run number", 0, kMaxNumber)),
+                       static_cast<SubRunNumber_t>(s.integer(2, "subrun number", 0, kMaxNumber)),
+                       static_cast<EventNumber_t>(s.integer(3, "event number", 0, kMaxNumber))),
+               s.integer(4, "index entry")};
+  };
+  out.clear();
+  if (scan.done) return false;
+  indexBlock_->bind(1, scan.nextRow).bind(2, static_cast<std::int64_t>(kIndexBlock));
+  try {
+    while (indexBlock_->step()) rows.push_back(row(*indexBlock_));
+  } catch (...) {
+    indexBlock_->reset();
+    throw;
+  }
+  indexBlock_->reset();
+  for (Row const& r : rows) {
+    out.push_back(checkedEntry(scan, r.id, r.entry));
+    scan.done = r.rowid == std::numeric_limits<std::int64_t>::max();
+    scan.nextRow = scan.done ? r.rowid : r.rowid + 1;
+  }
+  scan.done = scan.done || rows.size() < kIndexBlock;
+  return !out.empty();
+}
+
+DataFileReader::IndexEntry DataFileReader::checkedEntry(IndexScan& scan, EventID const& id,
+                                                        std::int64_t entry) {
+  std::ostringstream row;
+  row << "file index row (" << id << ", entry " << entry << ")";
+  EntryType type = EntryType::Event;
+  if (id.isValid()) {
+    if (entry <= scan.lastEvent)
+      damaged(row.str() + " lists an event already indexed, or out of the order written");
+    scan.lastEvent = entry;
+    ++scan.events;
+  } else if (id.subRunID().isValid() && id.event() == kInvalidNumber) {
+    type = EntryType::SubRun;
+  } else if (id.runID().isValid() && id.subRun() == kInvalidNumber &&
+             id.event() == kInvalidNumber) {
+    type = EntryType::Run;
+  } else {
+    damaged(row.str() + " is neither a run, a subrun nor an event");
+  }
+  if (!matches(type, id, entry))
+    damaged(row.str() + " does not match the run, subrun and event tables");
+  return IndexEntry{type, id, entry};
+}
+
+namespace {
+
+// Steps a statement expected to give at most one row: read(s) of the row,
+// or nullopt when there is none. The statement is reset in every case.
+template <class F>
+auto oneRow(sqlite::Statement& s, F&& read) -> std::optional<decltype(read(s))> {
+  try {
+    std::optional<decltype(read(s))> v;
+    if (s.step()) v = read(s);
+    s.reset();
+    return v;
+  } catch (...) {
+    s.reset();
+    throw;
+  }
+}
+
+RunNumber_t runNumber(sqlite::Statement const& s, int col) {
+  return static_cast<RunNumber_t>(s.integer(col, "run number", 0, kMaxNumber - 1));
+}
+
+SubRunNumber_t subRunNumber(sqlite::Statement const& s, int col) {
+  return static_cast<SubRunNumber_t>(s.integer(col, "subrun number", 0, kMaxNumber - 1));
+}
+
+}  // namespace
+
+bool DataFileReader::matches(EntryType type, EventID const& id, std::int64_t entry) {
+  switch (type) {
+    case EntryType::Run: {
+      auto const run = oneRow(runAt_->bind(1, entry), [](auto& s) { return runNumber(s, 0); });
+      return run && *run == id.run();
+    }
+    case EntryType::SubRun: {
+      auto const sub = oneRow(subRunAt_->bind(1, entry), [](auto& s) {
+        return SubRunID(runNumber(s, 0), subRunNumber(s, 1));
+      });
+      return sub && *sub == id.subRunID();
+    }
+    case EntryType::Event: {
+      auto const found = findEvent(entry);
+      return found && *found == id;
+    }
+  }
+  return false;
+}
+
+std::optional<EventID> DataFileReader::findEvent(std::int64_t eventEntry) {
+  return oneRow(eventAt_->bind(1, eventEntry), [](auto& s) {
+    return EventID(runNumber(s, 0), subRunNumber(s, 1),
+                   static_cast<EventNumber_t>(s.integer(2, "event number", 0, kMaxNumber - 1)));
+  });
+}
+
+bool DataFileReader::nextIndexEntry(IndexEntry& e) {
+  if (blockPos_ == block_.size()) {
+    blockPos_ = 0;
+    if (!readIndexBlock(scan_, block_)) return false;
+  }
+  e = block_[blockPos_++];
+  return true;
+}
+
+std::vector<DataFileReader::IndexEntry> const& DataFileReader::index() {
+  if (!index_) {
+    IndexScan scan;
+    std::vector<IndexEntry> all, block;
+    while (readIndexBlock(scan, block)) all.insert(all.end(), block.begin(), block.end());
+    index_ = std::move(all);
+  }
+  return *index_;
+}
+
+FileIndex DataFileReader::fileIndex() {
   FileIndex fi;
-  for (auto const& e : index_) fi.addEntry(e.id, e.entry);
+  for (auto const& e : index()) fi.addEntry(e.id, e.entry);
   return fi;
 }
 
@@ -198,16 +304,19 @@ DataFileReader::Product const* DataFileReader::product(std::int64_t id) const {
   return it == productPos_.end() ? nullptr : &products_[it->second];
 }
 
-EventID const& DataFileReader::eventID(std::int64_t eventEntry) const {
-  auto it = events_.find(eventEntry);
-  if (it == events_.end())
+EventID DataFileReader::eventID(std::int64_t eventEntry) {
+  if (eventEntry == lastEventEntry_) return lastEventID_;
+  auto const id = findEvent(eventEntry);
+  if (!id)
     throw cet::exception("LogicError")
         << "data file '" << path_ << "': no event with entry " << eventEntry;
-  return it->second;
+  lastEventEntry_ = eventEntry;
+  lastEventID_ = *id;
+  return *id;
 }
 
 std::vector<std::int64_t> DataFileReader::productsOf(std::int64_t eventEntry) {
-  EventID const& id = eventID(eventEntry);
+  EventID const id = eventID(eventEntry);
   std::vector<std::int64_t> ids;
   productsOf_->bind(1, eventEntry);
   while (productsOf_->step()) {
@@ -226,7 +335,7 @@ std::vector<std::int64_t> DataFileReader::productsOf(std::int64_t eventEntry) {
 
 std::vector<unsigned char> DataFileReader::readProduct(std::int64_t eventEntry,
                                                        std::int64_t productId) {
-  EventID const& id = eventID(eventEntry);
+  EventID const id = eventID(eventEntry);
   Product const* p = product(productId);
   std::ostringstream what;
   what << "product " << (p ? p->description.displayName() : std::to_string(productId))

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace art {
@@ -67,6 +68,15 @@ void tamper(std::string const& path, std::string const& sql) {
   EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (msg ? msg : "");
   sqlite3_free(msg);
   sqlite3_close(db);
+}
+
+// The page size of an SQLite file, from its header (1 stands for 65536).
+std::size_t pageSize(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[18] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  std::size_t const size = std::size_t{h[16]} << 8 | h[17];
+  return size == 1 ? 65536 : size;
 }
 
 // Opens the file and reads every product of every event.
@@ -233,7 +243,7 @@ TEST(DataFile, DamagedBytesAreReportedNotReadBack) {
       {"second page overwritten",
        [&](std::string const& p) {
          std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-         f.seekp(65536 + 10);
+         f.seekp(static_cast<std::streamoff>(pageSize(p)) + 10);
          f << std::string(300, '\x5a');
        }},
   };
@@ -276,53 +286,62 @@ TEST(DataFile, CommitCutShortByAKillIsUndoneOnOpening) {
 TEST(DataFile, WriterKilledAtAnyStepLeavesAFileThatOpens) {
   // The output module declares its products before the first run brings the
   // process history; a writer killed in between, or while making the file,
-  // must not leave a file the reader refuses.
+  // must not leave a file the reader refuses. products: those in the file
+  // when every call commits (commitSeconds 0); with commit groups the open
+  // group, and so every product, is lost.
+  using Options = DataFileWriter::Options;
   struct Case {
     char const* what;
-    std::function<void(std::string const&)> steps;
+    std::function<void(std::string const&, Options)> steps;
     std::size_t products;
   };
   std::vector<Case> const cases{
       {"products declared, no history yet",
-       [](std::string const& p) {
-         DataFileWriter w(p);
+       [](std::string const& p, Options o) {
+         auto& w = *new DataFileWriter(p, o);  // alive at the kill
          w.addProduct(kA);
          w.addProduct(kB);
        },
        0},
       {"history of another process written",
-       [](std::string const& p) {
-         DataFileWriter w(p);
+       [](std::string const& p, Options o) {
+         auto& w = *new DataFileWriter(p, o);  // alive at the kill
          w.addProduct(kA);
          w.writeProcessHistory({"V"});
        },
        0},
-      {"history written", [](std::string const& p) {
-         DataFileWriter w(p);
+      {"history written",
+       [](std::string const& p, Options o) {
+         auto& w = *new DataFileWriter(p, o);  // alive at the kill
          w.addProduct(kA);
          w.writeProcessHistory({"V", "W"});
          w.addProduct(kB);
        },
        2},
   };
-  for (auto const& c : cases) {
-    Scratch dir;
-    std::string const path = dir.file("f.db");
-    pid_t const pid = fork();
-    if (pid == 0) {
-      c.steps(path);
-      kill(getpid(), SIGKILL);
-      _exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << c.what;
-    try {
-      DataFileReader r(path);
-      EXPECT_EQ(r.products().size(), c.products) << c.what;
-      EXPECT_EQ(r.eventCount(), 0u) << c.what;
-    } catch (cet::exception const& e) {
-      ADD_FAILURE() << c.what << ": " << e.what();
+  for (double seconds : {0.0, 1.0}) {
+    Options options;
+    options.commitSeconds = seconds;
+    for (auto const& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", commitSeconds " + std::to_string(seconds));
+      Scratch dir;
+      std::string const path = dir.file("f.db");
+      pid_t const pid = fork();
+      if (pid == 0) {
+        c.steps(path, options);
+        kill(getpid(), SIGKILL);
+        _exit(1);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      try {
+        DataFileReader r(path);
+        EXPECT_EQ(r.products().size(), seconds == 0 ? c.products : 0u);
+        EXPECT_EQ(r.eventCount(), 0u);
+      } catch (cet::exception const& e) {
+        ADD_FAILURE() << e.what();
+      }
     }
   }
 }
@@ -408,6 +427,20 @@ TEST(DataFile, Crc32MatchesTheStandardValues) {
     for (int i = 0; i < 256; ++i) mixed.push_back(static_cast<char>(i));
   mixed += "abc";  // not a multiple of eight bytes
   EXPECT_EQ(crc32(mixed.data(), mixed.size()), 0x9D3A9924u);
+}
+
+TEST(DataFile, Crc32FoldedAgreesWithTheTableLoop) {
+  // The folding loop (on processors that have it) takes over from 256
+  // bytes: every length around its strides, at every alignment, and a
+  // large buffer agree with the table-driven loop.
+  std::vector<unsigned char> bytes(1 << 20);
+  std::uint32_t x = 12345;
+  for (auto& b : bytes) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 24);
+  for (std::size_t offset = 0; offset < 16; ++offset)
+    for (std::size_t size = 0; size <= 1100; ++size)
+      ASSERT_EQ(crc32(bytes.data() + offset, size), crc32Table(bytes.data() + offset, size))
+          << size << " bytes at offset " << offset;
+  EXPECT_EQ(crc32(bytes.data(), bytes.size()), crc32Table(bytes.data(), bytes.size()));
 }
 
 }  // namespace

@@ -1,9 +1,20 @@
 // RootInput: the source that reads data files (DataFileReader), one after
-// the other in the order given. It announces each file's runs, subruns and
-// events in the order they were written, and puts every product of an event
-// as a lazy product: its bytes are read from the file only when a module or
-// an output asks for it. The products of all files are declared at the start
-// of the job, so that an output can write them again.
+// the other in the order given, as one stream. It announces each file's
+// runs, subruns and events in the order they were written, and puts every
+// product of an event as a lazy product: its bytes are read from the file
+// only when a module or an output asks for it. The products of all files are
+// declared at the start of the job, so that an output can write them again.
+//
+// Files written one after the other by a job that started a new file in the
+// middle of a run or subrun (RootOutput's fileProperties) each record the
+// run and subrun their events belong to. A run or subrun record that
+// continues the run or subrun open at that point of the stream is therefore
+// not announced again: modules see each such run and subrun begin and end
+// once, around all its events in all files. A run or subrun that comes back
+// after another one is a new one and is announced.
+//
+// Memory does not grow with the files: one file is open at a time, and its
+// index is read a block at a time.
 //
 // Configuration: fileNames (required, at least one; the art program's -s
 // sets it), and the maxEvents and skipEvents of every source. Every file is
@@ -39,22 +50,24 @@ class RootInput : public InputSource {
   std::vector<std::string> processHistory() const override { return history_; }
 
   ItemType nextItem() override {
-    for (;;) {
-      if (!reader_) {
-        if (nextFile_ == fileNames_.size()) return IsStop;
-        openNext();
+    while (nextEntry()) {
+      switch (current_.type) {
+        case DataFileReader::EntryType::Run:
+          if (openRun_ == current_.id.runID()) continue;
+          openRun_ = current_.id.runID();
+          openSubRun_ = SubRunID();
+          return IsRun;
+        case DataFileReader::EntryType::SubRun:
+          if (openSubRun_ == current_.id.subRunID()) continue;
+          openRun_ = current_.id.runID();
+          openSubRun_ = current_.id.subRunID();
+          return IsSubRun;
+        case DataFileReader::EntryType::Event:
+          // The framework opens the event's run and subrun when they differ.
+          openRun_ = current_.id.runID();
+          openSubRun_ = current_.id.subRunID();
+          return IsEvent;
       }
-      if (pos_ < reader_->index().size()) break;
-      reader_.reset();
-    }
-    current_ = reader_->index()[pos_++];
-    switch (current_.type) {
-      case DataFileReader::EntryType::Run:
-        return IsRun;
-      case DataFileReader::EntryType::SubRun:
-        return IsSubRun;
-      case DataFileReader::EntryType::Event:
-        return IsEvent;
     }
     return IsStop;
   }
@@ -104,10 +117,22 @@ class RootInput : public InputSource {
       if (declared_.insert(p.description).second) declareProduct(p.description);
   }
 
+  // Moves to the next index row of the stream, opening the next file when
+  // one ends; false at the end of the last file.
+  bool nextEntry() {
+    for (;;) {
+      if (!reader_) {
+        if (nextFile_ == fileNames_.size()) return false;
+        openNext();
+      }
+      if (reader_->nextIndexEntry(current_)) return true;
+      reader_.reset();
+    }
+  }
+
   void openNext() {
     std::string const& name = fileNames_[nextFile_++];
     reader_ = std::make_shared<DataFileReader>(name);
-    pos_ = 0;
     for (auto const& p : reader_->products())
       if (!declared_.count(p.description))
         throw cet::exception("FileReadError")
@@ -120,8 +145,10 @@ class RootInput : public InputSource {
   std::set<ProductDescription> declared_;
   std::size_t nextFile_ = 0;
   std::shared_ptr<DataFileReader> reader_;
-  std::size_t pos_ = 0;
   DataFileReader::IndexEntry current_{};
+  // The run and subrun open in the stream (invalid: none).
+  RunID openRun_;
+  SubRunID openSubRun_;
   std::shared_ptr<Stats> stats_ = std::make_shared<Stats>();
 };
 

@@ -27,9 +27,11 @@ using datafiletest::Scratch;
 
 // A job making `events` events of run `run` with the products of
 // DataFileTestMaker ("maker", instances A, B, C) and writing them to file;
-// selectEven: the output selects the path that keeps even events only.
+// selectEven: the output selects the path that keeps even events only;
+// outputExtra: more settings of the output module.
 std::string writerConfig(Scratch const& dir, std::string const& file, unsigned run, unsigned events,
-                         unsigned words = 4, bool selectEven = false) {
+                         unsigned words = 4, bool selectEven = false,
+                         std::string const& outputExtra = "") {
   std::string const text =
       "process_name: W\n"
       "source: { module_type: EmptyEvent numberEvents: " +
@@ -47,7 +49,7 @@ std::string writerConfig(Scratch const& dir, std::string const& file, unsigned r
       "  end_paths: [ e1 ]\n"
       "}\n"
       "outputs: { out: { module_type: RootOutput fileName: \"" +
-      file + "\"" + (selectEven ? " SelectEvents: [ evens ]" : "") + " } }\n";
+      file + "\"" + (selectEven ? " SelectEvents: [ evens ]" : "") + " " + outputExtra + " } }\n";
   return dir.write("write-" + file + ".fcl", text);
 }
 
@@ -187,7 +189,8 @@ TEST(RootJobs, BadInputFileEndsTheJobNamingIt) {
   Scratch dir;
   writeFile(dir, "good.db", 1, 2);
   std::filesystem::copy_file(dir.file("good.db"), dir.file("cut.db"));
-  std::filesystem::resize_file(dir.file("cut.db"), 70000);
+  std::filesystem::resize_file(dir.file("cut.db"),
+                               std::filesystem::file_size(dir.file("cut.db")) / 2);
   dir.write("text.db", "not a data file\n");
   std::string const config = readerConfig(dir, "R", "\"maker:A\"");
   for (std::string const name : {"missing.db", "text.db", "cut.db"}) {
@@ -205,15 +208,32 @@ TEST(RootJobs, UncreatableOutputEndsTheJobNamingIt) {
   EXPECT_NE(r.err.find("data file 'no-dir/out.db'"), std::string::npos) << r.err;
 }
 
-TEST(RootJobs, FullDiskEndsTheJobAndKeepsCommittedEvents) {
+TEST(RootJobs, BadCommitSettingsEndTheJobNamingThem) {
   Scratch dir;
-  std::size_t const words = 20000;  // about 1 MB per event
-  auto const r = runArt(dir, {"-c", writerConfig(dir, "full.db", 1, 20, words)}, 4 << 20);
-  EXPECT_NE(r.status, 0);
+  for (std::string const setting :
+       {"commitSeconds: -1", "commitBytes: 0", "commitBytes: -5", "commitSeconds: \"soon\""}) {
+    auto const r = runArt(dir, {"-c", writerConfig(dir, "x.db", 1, 2, 4, false, setting)});
+    EXPECT_EQ(r.status, 1) << setting;
+    std::string const key = setting.substr(0, setting.find(':'));
+    EXPECT_NE(r.err.find(key), std::string::npos) << setting << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.db"))) << setting;
+  }
+}
+
+TEST(RootJobs, FullDiskEndsTheJobAndKeepsCommittedGroups) {
+  // About 1 MB per event, committed in groups of two (commitBytes), under a
+  // 4 MiB file-size limit: the group that does not fit is rolled back whole.
+  Scratch dir;
+  std::size_t const words = 20000;
+  auto const r =
+      runArt(dir, {"-c", writerConfig(dir, "full.db", 1, 20, words, false, "commitBytes: 1500000")},
+             4 << 20);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("data file 'full.db'"), std::string::npos) << r.err;
   std::size_t const events = checkEveryEvent(dir.file("full.db"), words);
-  EXPECT_GE(events, 1u);
+  EXPECT_GE(events, 2u);
   EXPECT_LT(events, 20u);
+  EXPECT_EQ(events % 2, 0u) << "part of a group was kept";
 }
 
 TEST(RootJobs, KilledJobLeavesEveryCommittedEventReadable) {

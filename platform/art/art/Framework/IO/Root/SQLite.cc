@@ -29,6 +29,16 @@ void createEmpty(std::string const& path, std::string const& name) {
   ::close(fd);
 }
 
+// SQLite's reason for rc on db, with the system's own reason appended for
+// an I/O failure ("disk I/O error (File too large)").
+std::string reasonFor(sqlite3* db, int rc, std::string reason) {
+  int const primary = rc & 0xFF;
+  int const err = db ? sqlite3_system_errno(db) : 0;
+  if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && err != 0)
+    reason += std::string(" (") + std::strerror(err) + ")";
+  return reason;
+}
+
 }  // namespace
 
 Database::Database(std::string path, Mode mode, std::string category, std::string name)
@@ -72,11 +82,19 @@ void Database::close() {
   db_ = nullptr;
 }
 
+bool Database::inTransaction() const {
+  return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
+
+void Database::rollback() noexcept {
+  if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Database::fail(std::string const& what, int rc) const {
   std::string reason = sqlite3_errstr(rc);
   if (db_ != nullptr && sqlite3_extended_errcode(db_) == rc) reason = sqlite3_errmsg(db_);
   throw cet::exception(category_) << "data file '" << name_ << "': error while " << what << ": "
-                                  << reason;
+                                  << reasonFor(db_, rc, reason);
 }
 
 void Database::fail(std::string const& what) const {
@@ -87,7 +105,7 @@ void Database::exec(std::string const& sql, std::string const& what) {
   char* msg = nullptr;
   int const rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg);
   if (rc == SQLITE_OK) return;
-  std::string const reason = msg ? msg : sqlite3_errstr(rc);
+  std::string const reason = reasonFor(db_, rc, msg ? msg : sqlite3_errstr(rc));
   sqlite3_free(msg);
   throw cet::exception(category_) << "data file '" << name_ << "': error while " << what << ": "
                                   << reason;
@@ -126,7 +144,7 @@ bool Statement::step() {
   int const rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  std::string const reason = sqlite3_errmsg(db_.handle());
+  std::string const reason = reasonFor(db_.handle(), rc, sqlite3_errmsg(db_.handle()));
   sqlite3_reset(stmt_);
   db_.fail("error while " + what_ + ": " + reason);
 }
@@ -206,7 +224,7 @@ Transaction::Transaction(Database& db, std::string what) : db_(db), what_(std::m
 }
 
 Transaction::~Transaction() {
-  if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (open_) db_.rollback();
 }
 
 void Transaction::commit() {

@@ -48,6 +48,11 @@ class Database {
   std::int64_t lastInsertRowid() const;
   // Closes the connection; throws when SQLite cannot close it cleanly.
   void close();
+  // Whether a transaction is open (SQLite ends one itself after some errors).
+  bool inTransaction() const;
+  // Rolls back the open transaction, if any, reporting nothing: used after
+  // an error, which is the one to report.
+  void rollback() noexcept;
 
   // Throws the connection's category: "data file '<name>': <what>: <reason>",
   // the reason being SQLite's message for rc.
