@@ -60,6 +60,19 @@ bits_per_sample() {
        END { if (total > 0) printf "%.3f", bits / total; else print "nan" }' "$2" "$1"
 }
 
+# The share of the compress job's time taken by the simulation source, the
+# compression and the writing of the data file, from art's event and module
+# summaries in the log $1 (the source's time is what the modules leave).
+stage_shares() {
+  awk '/^Event summary:/ { for (i = 1; i < NF; ++i) if ($(i + 1) == "s") total = $i }
+       $2 == "TarnCompression" && NF >= 7 { comp += $6 }
+       $2 == "RootOutput" && NF >= 7 { out += $6 }
+       END { if (total <= 0) exit
+             sim = total - comp - out; if (sim < 0) sim = 0
+             printf "%.3f s: simulation %.0f %%, compression %.0f %%, writing the data file %.0f %%",
+                    total, 100 * sim / total, 100 * comp / total, 100 * out / total }' "$1"
+}
+
 # A number of bytes in MB (10^6 bytes), with one decimal.
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
 
@@ -131,6 +144,8 @@ if [ -n "$SIZES" ]; then
   echo "compressed:          $(mb "$COMP_BYTES") ($BITS bits per sample, $SHARE % of raw)"
 fi
 echo "data file:           $(mb "$FILE_BYTES") (compressed V1720 data with the trigger and TDC fragments)"
+STAGES=$(stage_shares compress.log)
+[ -z "$STAGES" ] || echo "compress stage:      $STAGES"
 echo "consistency filter:  ${EVENTS_PASSED:-?} of ${EVENTS_READ:-?} events passed"
 if [ "$OK" -eq 1 ]; then
   echo "round trip:          OK, $IDENTICAL of $FRAGMENTS fragments identical to the originals, bit for bit"

@@ -6,11 +6,11 @@
 //   numbered 1, 2, ... without a gap and end at a group's end, which holds
 //   at least every group whose commit the job logged before the kill, and
 //   whose every product is the one a replay of the simulation makes.
-// - A job whose file cannot grow (a file-size limit, as on a full disk) or
-//   cannot be created ends with an error naming the file and leaves no
-//   damaged file: only whole, intact events, or no file at all; also under
-//   a shell's `ulimit -f`, where the art program itself must keep SIGXFSZ
-//   from killing it.
+// - A job whose file cannot grow (a file-size limit, a full disk) or cannot
+//   be created ends with an error naming the file and leaves no damaged
+//   file: only whole, intact events, or no file at all; also under a
+//   shell's `ulimit -f`, where the art program itself must keep SIGXFSZ
+//   from killing it, and on a small tmpfs that fills up.
 #include "art/Framework/IO/Root/DataFileReader.h"
 #include "art/Persistency/Common/Wrapper.h"
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
@@ -301,14 +301,12 @@ TEST_F(CrashSafety, FileThatCannotBeWrittenEndsTheJobWithoutDamage) {
   }
 }
 
-// The art program run by bash in dir under `ulimit -f` (1024-byte blocks),
+// The bash script run in dir with the art program as $0 and args as "$@",
 // with SIGXFSZ at its default action as a login shell would have it: only
-// the program itself can keep the signal from killing it.
-JobResult runUnderUlimit(Scratch const& dir, std::vector<std::string> const& args,
-                         unsigned kibibytes) {
+// the program itself can keep the signal from killing it. The job's status
+// is that of the script.
+JobResult runInBash(Scratch const& dir, std::string command, std::vector<std::string> const& args) {
   std::string const out = dir.file(".sh.out"), err = dir.file(".sh.err");
-  std::string command = "ulimit -f " + std::to_string(kibibytes) + " && exec \"$0\"";
-  for (std::size_t i = 0; i < args.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
   std::string const art = std::string(TARN_BIN_DIR) + "/art";
   pid_t const pid = fork();
   if (pid == 0) {
@@ -330,6 +328,12 @@ JobResult runUnderUlimit(Scratch const& dir, std::vector<std::string> const& arg
   r.out = datafiletest::slurp(out);
   r.err = datafiletest::slurp(err);
   return r;
+}
+
+// The art program under `ulimit -f` (1024-byte blocks).
+JobResult runUnderUlimit(Scratch const& dir, std::vector<std::string> const& args,
+                         unsigned kibibytes) {
+  return runInBash(dir, "ulimit -f " + std::to_string(kibibytes) + " && exec \"$0\" \"$@\"", args);
 }
 
 TEST_F(CrashSafety, ShellFileSizeLimitEndsTheJobWithStatusOne) {
@@ -367,6 +371,42 @@ TEST_F(CrashSafety, ShellFileSizeLimitEndsTheJobWithStatusOne) {
       EXPECT_EQ(events % c.group, 0u) << "part of a group was kept";
     }
     EXPECT_EQ(integrityCheck(dir.file("sim.db")), "ok");
+  }
+}
+
+TEST_F(CrashSafety, FullDiskEndsTheJobWithStatusOne) {
+  // 20 events of about 100 kB written into a 1 MiB tmpfs of a mount
+  // namespace of its own (root only): the disk fills up, the job ends with
+  // status 1 naming the file, and the file, copied out of the tmpfs before
+  // the namespace goes, holds whole groups of intact events.
+  if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs root and mount namespaces (unshare -m)";
+  std::uint32_t const total = 20;
+  for (std::uint32_t group : {1u, 3u}) {
+    SCOPED_TRACE(group);
+    Scratch dir;
+    fs::create_directory(dir.file("disk"));
+    fs::create_directory(dir.file("left"));
+    std::string const output =
+        group == 1 ? "commitSeconds: 0" : "commitBytes: " + std::to_string(group * 90000);
+    JobResult const r =
+        runInBash(dir,
+                  "exec unshare -m bash -c 'mount -t tmpfs -o size=1m tarndaq-full disk && "
+                  "{ \"$0\" \"$@\"; s=$?; cp disk/* left/; exit $s; }' \"$0\" \"$@\"",
+                  {"-c", writerConfig(dir, "disk/sim.db", total, output)});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("data file 'disk/sim.db'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("disk is full"), std::string::npos) << r.err;
+    std::uint32_t events = 0;
+    try {
+      events = checkEveryEvent(dir.file("left/sim.db"), replay_);
+    } catch (std::exception const& e) {
+      ADD_FAILURE() << "the file left by the failed job does not read back: " << e.what();
+    }
+    EXPECT_LT(events, total);
+    EXPECT_GE(events, group) << "the groups that fitted were lost";
+    EXPECT_EQ(events % group, 0u) << "part of a group was kept";
+    EXPECT_EQ(integrityCheck(dir.file("left/sim.db")), "ok");
   }
 }
 
