@@ -199,7 +199,7 @@ Figure readDataFile(std::string const& path, bool rebuild) {
 }
 
 // The file's bytes read as cat reads them.
-Figure readPlain(std::string const& path) {
+Figure readPlain(std::string const& path, std::string what) {
   dropCache(path);
   auto const t0 = Clock::now();
   int const fd = ::open(path.c_str(), O_RDONLY);
@@ -208,7 +208,7 @@ Figure readPlain(std::string const& path) {
   std::size_t bytes = 0;
   for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) bytes += n;
   ::close(fd);
-  return {"the file's bytes, plain read", since(t0), bytes / 1e6};
+  return {std::move(what), since(t0), bytes / 1e6};
 }
 
 // Seconds per event of a job of n events from `source` through `rest`.
@@ -249,10 +249,10 @@ void benchWrites(std::string const& dir, Workload const& w) {
   writeDataFile(db, w, {}, "");  // the whole file again, for the reads
   std::printf("  data file %.1f MB for %.1f MB of products: %.3f times their size\n", groups.mb,
               w.mb(), groups.mb / w.mb());
-  Figure const cat = readPlain(db);
+  Figure const cat = readPlain(db, "the file's bytes, plain read");
   Figure const products = readDataFile(db, false);
   Figure const rebuilt = readDataFile(db, true);
-  Figure const cat2 = readPlain(db);
+  Figure const cat2 = readPlain(db, "the file's bytes, read again");
   std::printf("reads of the data file, cold cache%3s %9s %9s %9s\n", "", "events/s", "MB/s",
               "x plain");
   for (Figure const& f : {products, rebuilt, cat, cat2}) printRow(f, w.events, cat);

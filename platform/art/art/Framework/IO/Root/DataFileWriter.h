@@ -42,6 +42,10 @@
 //   write-ahead log, checkpoint at group ends  288-305 MB/s     46 MB/s
 // The write-ahead log writes every page twice (into the log, then into the
 // file); without the checkpoint, committed events would sit in the log only.
+// SQLite writes the file a page per system call; the writer's connection
+// joins consecutive page writes into writes of 64 KiB (CoalescingVfs.h),
+// which took the default groups from 0.45-0.47 to 0.59-0.64 times the plain
+// file's rate (1390-1480 against 2300-2400 MB/s on an idle machine).
 //
 // Pages are 8 KiB: a product's bytes fill whole overflow pages but the
 // last, so a file of digitizer-sized products (20 to 100 kB) is 1.004 to

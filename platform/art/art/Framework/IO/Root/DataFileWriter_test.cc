@@ -341,7 +341,7 @@ TEST(DataFileWriter, FileIsAtMostFivePercentLargerThanItsProducts) {
 }
 
 TEST(DataFileWriter, FilesOfLargePagesStillRead) {
-  // Files written before the pages became 4 KiB had 64 KiB pages: the same
+  // Files written before the pages became 8 KiB had 64 KiB pages: the same
   // events, rewritten with those, read back alike.
   Scratch dir;
   std::string const path = dir.file("f.db");

@@ -1,5 +1,7 @@
 #include "art/Framework/IO/Root/SQLite.h"
 
+#include "art/Framework/IO/Root/CoalescingVfs.h"
+
 #include "cetlib/exception.h"
 
 #include <sqlite3.h>
@@ -47,7 +49,9 @@ Database::Database(std::string path, Mode mode, std::string category, std::strin
       category_(std::move(category)) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == Mode::Create) createEmpty(path_, name_);
-  int const rc = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+  // Writers join SQLite's page writes into large ones (CoalescingVfs.h).
+  char const* vfs = mode == Mode::Read ? nullptr : coalescingVfs();
+  int const rc = sqlite3_open_v2(path_.c_str(), &db_, flags, vfs);
   if (rc != SQLITE_OK) {
     std::string const reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close_v2(db_);
