@@ -146,7 +146,9 @@ TEST(DataFileWriter, GroupsAreCommittedWhenFullAtBoundariesAndOnDestruction) {
       s.act(w);
       std::int64_t const expected = perEvent ? s.perEvent : s.grouped;
       EXPECT_EQ(committedEvents(path), expected) << "after " << s.what;
-      if (w) EXPECT_EQ(w->w.committedEvents(), static_cast<std::uint64_t>(expected)) << s.what;
+      if (w) {
+        EXPECT_EQ(w->w.committedEvents(), static_cast<std::uint64_t>(expected)) << s.what;
+      }
     }
   }
 }
@@ -162,8 +164,9 @@ TEST(DataFileWriter, GroupIsCommittedByTimeWithoutFurtherCalls) {
     w.event(2 * group - 1);
     w.event(2 * group);
     std::int64_t const early = committedEvents(path);
-    if (Clock::now() - start < std::chrono::duration<double>(seconds))
+    if (Clock::now() - start < std::chrono::duration<double>(seconds)) {
       EXPECT_EQ(early, 2 * (group - 1)) << "committed before commitSeconds";
+    }
     while (committedEvents(path) < 2 * group && Clock::now() - start < std::chrono::seconds(30))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(committedEvents(path), 2 * group);
