@@ -1,6 +1,8 @@
 # Finds the C++ method registry of xmlrpc-c (the XML-RPC encoding and the
 # dispatch of a call to its method, without an HTTP server) and defines the
-# imported target XmlRpcC::server. Debian: libxmlrpc-c++8-dev.
+# imported targets XmlRpcC::server (registry and encoding) and XmlRpcC::base
+# (the encoding alone: values, calls and responses to and from XML, for
+# clients with a transport of their own). Debian: libxmlrpc-c++8-dev.
 find_path(XmlRpcC_INCLUDE_DIR xmlrpc-c/registry.hpp)
 
 set(_xmlrpcc_libs xmlrpc_server++ xmlrpc_server xmlrpc++ xmlrpc xmlrpc_xmlparse xmlrpc_xmltok
@@ -28,4 +30,15 @@ if(XmlRpcC_FOUND AND NOT TARGET XmlRpcC::server)
   set_target_properties(XmlRpcC::server PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${XmlRpcC_INCLUDE_DIR}"
     INTERFACE_LINK_LIBRARIES "${XmlRpcC_LIBRARIES};Threads::Threads")
+endif()
+if(XmlRpcC_FOUND AND NOT TARGET XmlRpcC::base)
+  find_package(Threads REQUIRED)
+  set(_xmlrpcc_base)
+  foreach(_lib xmlrpc++ xmlrpc xmlrpc_xmlparse xmlrpc_xmltok xmlrpc_util)
+    list(APPEND _xmlrpcc_base ${XmlRpcC_${_lib}_LIBRARY})
+  endforeach()
+  add_library(XmlRpcC::base INTERFACE IMPORTED)
+  set_target_properties(XmlRpcC::base PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${XmlRpcC_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${_xmlrpcc_base};Threads::Threads")
 endif()

@@ -1,6 +1,6 @@
 // assembler: one event-building process of the DAQ, started as a rank of an
 // MPI job and commanded over XML-RPC on the port given with -p.
-#include "tarndaq/RunControl/AssemblerApp.hh"
+#include "tarndaq/DaqApps/AssemblerApp.hh"
 #include "tarndaq/RunControl/CommandableProcess.hh"
 #include "tarndaq/RunControl/configureMessageFacility.hh"
 

@@ -181,6 +181,15 @@ def xmlrpc_cli_status(port):
     return m.group(1) if m else out
 
 
+def check_metrics(s, state, run, what):
+    """daq.metrics holds the state and the run number (beside the application's own)."""
+    metrics = s.daq.metrics()
+    check(isinstance(metrics, dict), f"{what}: metrics {metrics!r}")
+    check_eq((metrics.get("state"), metrics.get("run")), (state, run), f"{what}: metrics")
+    check(all(isinstance(v, (int, float, str)) for v in metrics.values()),
+          f"{what}: metric types {metrics!r}")
+
+
 def run_through_cycle(port, run):
     s = proxy(port)
     check_eq(s.daq.status(), "Booted", f"{port} first state")
@@ -204,9 +213,13 @@ def run_through_cycle(port, run):
         (lambda: s.daq.pause(), "Paused"),
         (lambda: s.daq.stop(), "Ready"),
     ]
-    for fire, state in steps:
+    # The run number that daq.metrics reports after each step.
+    runs = [0, 0, 0, run, run, run, run, run + 1, run + 1, run + 1]
+    check_metrics(s, "Booted", 0, f"{port} before init")
+    for (fire, state), run_after in zip(steps, runs):
         check_eq(fire(), "Success", f"{port} command towards {state}")
         check_eq(s.daq.status(), state, f"{port} state")
+        check_metrics(s, state, run_after, f"{port} after the command towards {state}")
     check_eq(s.daq.legal_commands(), "init soft_init reinit start shutdown", f"{port} legal")
     check_eq(s.daq.resume(), 'The "resume" command is not legal in the "Ready" state.',
              f"{port} resume in Ready")
@@ -310,6 +323,7 @@ def case_bad_input(args):
             ("init with an int", lambda: s.daq.init(5)),
             ("init without a document", lambda: s.daq.init()),
             ("status with an argument", lambda: s.daq.status(1)),
+            ("metrics with an argument", lambda: s.daq.metrics(1)),
         ]
         for what, call in faults:
             expect_fault(call, what)

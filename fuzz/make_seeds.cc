@@ -3,7 +3,8 @@
 // code tables from HuffmanTable, streams from Encoder and rleAndCompress,
 // fragments from the simulation's fragment builders, compressed products and
 // fragment vectors through their dictionaries, data files through the
-// data-file writer, XML-RPC requests as text, and FHiCL documents (the job
+// data-file writer, XML-RPC requests as text, fragments and events as the
+// transport encodes them, and FHiCL documents (the job
 // files under <source dir>/jobs, the source directory defaulting to the one
 // this program was built from, and a few written here).
 // Seeds are small, so that replaying them takes seconds.
@@ -19,6 +20,8 @@
 #include "tarndaq/DAQ/CompressedV172x.hh"
 #include "tarndaq/Simulation/GaussianNoise.hh"
 #include "tarndaq/Simulation/SimFragments.hh"
+#include "tarndaq/Transport/EventMessage.hh"
+#include "tarndaq/Transport/FragmentWire.hh"
 
 #include <sqlite3.h>
 
@@ -48,7 +51,9 @@ class Seeds {
     out.write(reinterpret_cast<char const*>(b.data()), static_cast<std::streamsize>(b.size()));
     if (!out) throw std::runtime_error("cannot write seed " + (dir_ / name).string());
   }
-  void add(std::string const& name, std::string const& text) { add(name, Bytes(text.begin(), text.end())); }
+  void add(std::string const& name, std::string const& text) {
+    add(name, Bytes(text.begin(), text.end()));
+  }
   fs::path const& dir() const { return dir_; }
 
  private:
@@ -68,7 +73,8 @@ ADCCountVec noise(std::size_t n, double mean, double sd, unsigned bits, std::uin
   GaussianNoise g(mean, sd, seed);
   ADCCountVec v;
   double const top = (1u << bits) - 1;
-  for (std::size_t i = 0; i < n; ++i) v.push_back(static_cast<adc_type>(std::clamp(g.next() + 0.5, 0.0, top)));
+  for (std::size_t i = 0; i < n; ++i)
+    v.push_back(static_cast<adc_type>(std::clamp(g.next() + 0.5, 0.0, top)));
   return v;
 }
 
@@ -83,7 +89,8 @@ SymTable huffman(ADCCountVec const& samples, std::size_t countmax) {
 std::string tableText(SymTable const& t) {
   std::string s;
   for (auto const& r : t)
-    s += std::to_string(r.sym_) + " " + std::to_string(r.code_) + " " + std::to_string(r.bit_count_) + "\n";
+    s += std::to_string(r.sym_) + " " + std::to_string(r.code_) + " " +
+         std::to_string(r.bit_count_) + "\n";
   return s;
 }
 
@@ -126,10 +133,12 @@ void decoder(fs::path const& root) {
   s.add("noise64", decoderInput(huffman(n64, 64), n64, false));
   // Differences of a slow wave: small symbols near 0 and near 65535.
   ADCCountVec wave;
-  for (int i = 0; i < 200; ++i) wave.push_back(static_cast<adc_type>(20 + (i % 16 < 8 ? i % 8 : 8 - i % 8)));
+  for (int i = 0; i < 200; ++i)
+    wave.push_back(static_cast<adc_type>(20 + (i % 16 < 8 ? i % 8 : 8 - i % 8)));
   s.add("wave", decoderInput(huffman(wave, 32), wave, false));
   // Differences that stay within a small table: 20, then +1, +1, 0, +2.
-  s.add("wave-diffs", decoderInput(huffman(ADCCountVec{20, 1, 1, 0, 2}, 32), {20, 21, 22, 22, 24}, true));
+  s.add("wave-diffs",
+        decoderInput(huffman(ADCCountVec{20, 1, 1, 0, 2}, 32), {20, 21, 22, 22, 24}, true));
 }
 
 SymTable const& podTable() {
@@ -149,10 +158,8 @@ void expDecode(fs::path const& root) {
     ADCCountVec samples;
   };
   std::vector<Case> const cases{
-      {"bits4", 4, {7, 0, 15, 15, 1, 2, 4, 8}},
-      {"bits12", 12, {512, 513, 511, 0, 4095}},
-      {"noise12", 12, noise(64, 2000, 8, 12, 5)},
-      {"noise14", 14, noise(64, 8000, 20, 14, 6)},
+      {"bits4", 4, {7, 0, 15, 15, 1, 2, 4, 8}},   {"bits12", 12, {512, 513, 511, 0, 4095}},
+      {"noise12", 12, noise(64, 2000, 8, 12, 5)}, {"noise14", 14, noise(64, 8000, 20, 14, 6)},
       {"bits16", 16, {0xFFFF, 0, 0x8000, 1}},
   };
   for (auto const& c : cases) {
@@ -228,7 +235,8 @@ void fragments(fs::path const& root) {
   std::vector<artdaq::Fragment> all = d;
   all.push_back(triggerFragment(5));
   all.push_back(tdcFragment(5));
-  art::Wrapper<std::vector<artdaq::Fragment>> const w(std::make_unique<std::vector<artdaq::Fragment>>(all));
+  art::Wrapper<std::vector<artdaq::Fragment>> const w(
+      std::make_unique<std::vector<artdaq::Fragment>>(all));
   Bytes p{0x80};
   Bytes const body = productBytes("std::vector<artdaq::Fragment>", w);
   p.insert(p.end(), body.begin(), body.end());
@@ -237,7 +245,8 @@ void fragments(fs::path const& root) {
 
 // The digitizers of an event compressed with the fixed table (sample
 // values) or with the exponential code.
-CompressedV172x compressed(std::vector<artdaq::Fragment> const& frags, CompressedV172x::Algo_t algo) {
+CompressedV172x compressed(std::vector<artdaq::Fragment> const& frags,
+                           CompressedV172x::Algo_t algo) {
   CompressedV172x p(frags);
   static SymTable const table = fuzz::fixedCodeTable();
   for (std::size_t i = 0; i < frags.size(); ++i) {
@@ -274,15 +283,20 @@ void fhiclDocuments(fs::path const& root, fs::path const& source) {
   Seeds s(root, "fhicl");
   std::error_code ec;
   for (auto const& e : fs::directory_iterator(source / "jobs", ec))
-    if (e.path().extension() == ".fcl") fs::copy_file(e.path(), s.dir() / e.path().filename(), fs::copy_options::overwrite_existing);
-  s.add("prolog.fcl", std::string(
-      "BEGIN_PROLOG\nbase: { a: 1 b: [1, 2.5, \"x\"] c: { d: true e: nil } }\nEND_PROLOG\n"
-      "t: @local::base\nt.a: 2\nt.b[1]: -3e2\nu: { @table::base f: 0x10 }\n"
-      "s: [ @sequence::base.b, 4 ]\nv: @erase\nname: 'single' # comment\n// another\n"));
-  s.add("nested.fcl", std::string(
-      "physics: { producers: { huff: { module_type: TarnCompression table_file: \"t.txt\" } }\n"
-      "  p1: [ huff ] trigger_paths: [ p1 ] }\nprocess_name: Fuzz\nsource: { module_type: EmptyEvent maxEvents: 3 }\n"
-      "services.scheduler.wantSummary: true\nx::y: 1\nempty: {} none: []\n"));
+    if (e.path().extension() == ".fcl")
+      fs::copy_file(e.path(), s.dir() / e.path().filename(), fs::copy_options::overwrite_existing);
+  s.add("prolog.fcl",
+        std::string(
+            "BEGIN_PROLOG\nbase: { a: 1 b: [1, 2.5, \"x\"] c: { d: true e: nil } }\nEND_PROLOG\n"
+            "t: @local::base\nt.a: 2\nt.b[1]: -3e2\nu: { @table::base f: 0x10 }\n"
+            "s: [ @sequence::base.b, 4 ]\nv: @erase\nname: 'single' # comment\n// another\n"));
+  s.add(
+      "nested.fcl",
+      std::string(
+          "physics: { producers: { huff: { module_type: TarnCompression table_file: \"t.txt\" } }\n"
+          "  p1: [ huff ] trigger_paths: [ p1 ] }\nprocess_name: Fuzz\nsource: { module_type: "
+          "EmptyEvent maxEvents: 3 }\n"
+          "services.scheduler.wantSummary: true\nx::y: 1\nempty: {} none: []\n"));
 }
 
 // The writer uses 64 KiB pages; the same file with 512-byte pages is a
@@ -290,8 +304,9 @@ void fhiclDocuments(fs::path const& root, fs::path const& source) {
 // takes any page size.
 void shrinkPages(fs::path const& file) {
   sqlite3* db = nullptr;
-  bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
-            sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool ok =
+      sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+      sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM;", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
   if (!ok) throw std::runtime_error("cannot shrink the pages of " + file.string());
 }
@@ -308,7 +323,8 @@ void dataFiles(fs::path const& root) {
     w.writeSubRun(art::SubRunID(1, 0));
     for (std::uint32_t e = 1; e <= 2; ++e) {
       std::vector<artdaq::Fragment> const d = digitizers(e);
-      art::Wrapper<std::vector<artdaq::Fragment>> const wr(std::make_unique<std::vector<artdaq::Fragment>>(d));
+      art::Wrapper<std::vector<artdaq::Fragment>> const wr(
+          std::make_unique<std::vector<artdaq::Fragment>>(d));
       art::Wrapper<CompressedV172x> const wc(
           std::make_unique<CompressedV172x>(compressed(d, CompressedV172x::AlgoHuffman)));
       std::vector<unsigned char> const rb =
@@ -326,11 +342,15 @@ void dataFiles(fs::path const& root) {
 }
 
 std::string call(std::string const& method, std::string const& params = "") {
-  return "<?xml version=\"1.0\"?><methodCall><methodName>" + method +
-         "</methodName><params>" + params + "</params></methodCall>";
+  return "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>" +
+         params + "</params></methodCall>";
 }
-std::string stringParam(std::string const& v) { return "<param><value><string>" + v + "</string></value></param>"; }
-std::string intParam(int v) { return "<param><value><i4>" + std::to_string(v) + "</i4></value></param>"; }
+std::string stringParam(std::string const& v) {
+  return "<param><value><string>" + v + "</string></value></param>";
+}
+std::string intParam(int v) {
+  return "<param><value><i4>" + std::to_string(v) + "</i4></value></param>";
+}
 
 void requests(fs::path const& root) {
   Seeds s(root, "rpc");
@@ -338,12 +358,50 @@ void requests(fs::path const& root) {
   std::string const init = call("daq.init", stringParam("daq: { run: 1 }"));
   s.add("run-cycle", init + nul + call("daq.start", intParam(7)) + nul + call("daq.pause") + nul +
                          call("daq.resume") + nul + call("daq.stop") + nul + call("daq.shutdown"));
-  s.add("queries", call("daq.status") + nul + call("daq.legal_commands") + nul + call("daq.report"));
+  s.add("queries",
+        call("daq.status") + nul + call("daq.legal_commands") + nul + call("daq.report"));
   s.add("refused", call("daq.start", intParam(-1)) + nul + call("daq.pause") + nul +
                        call("daq.init", stringParam("#include \"x.fcl\"")) + nul +
                        call("daq.soft_init", stringParam("a: {")));
   s.add("reinit", init + nul + call("daq.soft_init", stringParam("b: [1, 2]")) + nul +
-                      call("daq.reinit", stringParam("c: @local::b")) + nul + call("system.listMethods"));
+                      call("daq.reinit", stringParam("c: @local::b")) + nul +
+                      call("system.listMethods"));
+}
+
+// Fragments as a board reader sends them.
+void fragmentWire(fs::path const& root) {
+  Seeds s(root, "fragment_wire");
+  std::vector<artdaq::Fragment> const d = digitizers(3);
+  auto add = [&](char const* name, artdaq::Fragment const& f) {
+    Bytes b;
+    for (auto w : transport::encodeFragment(f)) put(b, w, 8);
+    s.add(name, b);
+  };
+  add("v1720", d[0]);
+  add("v1495", triggerFragment(3));
+  add("v1190", tdcFragment(3));
+  add("header-only", artdaq::Fragment(0, 3, 1, 2));
+}
+
+// Events as an event builder sends them: the fragments of one event as a
+// product, and an event without products.
+void eventMessages(fs::path const& root) {
+  Seeds s(root, "event_message");
+  std::vector<artdaq::Fragment> all = digitizers(4);
+  all.push_back(triggerFragment(4));
+  using Fragments = std::vector<artdaq::Fragment>;
+  art::Wrapper<Fragments> const w(std::make_unique<Fragments>(all));
+  transport::EventMessage m;
+  m.id = art::EventID(12, 0, 4);
+  m.products.push_back(
+      {{"std::vector<artdaq::Fragment>", "daq", "V1720", "DAQ"},
+       art::DictionaryRegistry::instance().write("std::vector<artdaq::Fragment>", w)});
+  m.products.push_back({{"tarn::CompressedV172x", "huff", "", "Compress"}, {1, 2, 3}});
+  std::vector<unsigned char> const full = transport::encode(m);
+  s.add("two-products", Bytes(full.begin(), full.end()));
+  m.products.clear();
+  std::vector<unsigned char> const empty = transport::encode(m);
+  s.add("no-products", Bytes(empty.begin(), empty.end()));
 }
 
 }  // namespace
@@ -364,6 +422,8 @@ int main(int argc, char** argv) {
     fhiclDocuments(root, source);
     dataFiles(root);
     requests(root);
+    fragmentWire(root);
+    eventMessages(root);
   } catch (std::exception const& e) {
     std::cerr << "make_seeds: " << e.what() << "\n";
     return 1;

@@ -8,9 +8,14 @@
 #include <xmlrpc-c/registry.hpp>
 
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace tarn {
 
@@ -37,6 +42,59 @@ class StringMethod : public xmlrpc_c::method {
  private:
   Body body_;
 };
+
+// An XML-RPC method without parameters whose answer is the struct of the
+// application's metrics.
+class MetricsMethod : public xmlrpc_c::method {
+ public:
+  using Body = std::function<std::vector<Metric>()>;
+
+  explicit MetricsMethod(Body body) : body_(std::move(body)) {
+    _signature = "S:";
+    _help = "the application's metrics: a struct of named ints, doubles and strings";
+  }
+
+  void execute(xmlrpc_c::paramList const& params, xmlrpc_c::value* result) override;
+
+ private:
+  Body body_;
+};
+
+// One metric's XML-RPC value. Counts that fit in 32 bits go as <i4>, larger
+// ones as <i8> (an extension that xmlrpc-c and Python's xmlrpc.client both
+// read); doubles that are not finite, which XML-RPC cannot carry, go as the
+// strings "nan", "inf" and "-inf".
+xmlrpc_c::value metricValue(Metric const& m) {
+  return std::visit(
+      [](auto const& v) -> xmlrpc_c::value {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::int64_t>) {
+          if (v >= INT_MIN && v <= INT_MAX) return xmlrpc_c::value_int(static_cast<int>(v));
+          return xmlrpc_c::value_i8(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::isnan(v)) return xmlrpc_c::value_string("nan");
+          if (std::isinf(v)) return xmlrpc_c::value_string(v > 0 ? "inf" : "-inf");
+          return xmlrpc_c::value_double(v);
+        } else {
+          return xmlrpc_c::value_string(v);
+        }
+      },
+      m.value);
+}
+
+void MetricsMethod::execute(xmlrpc_c::paramList const& params, xmlrpc_c::value* result) {
+  params.verifyEnd(0);
+  std::vector<Metric> metrics;
+  try {
+    metrics = body_();
+  } catch (std::exception const& e) {
+    throw xmlrpc_c::fault(std::string("daq.metrics: ") + e.what(), xmlrpc_c::fault::CODE_INTERNAL);
+  }
+  std::map<std::string, xmlrpc_c::value> members;
+  // A name given twice keeps its first value.
+  for (Metric const& m : metrics) members.emplace(m.name, metricValue(m));
+  *result = xmlrpc_c::value_struct(members);
+}
 
 // The methods of one registry, bound to their Commandable and mutex. Every
 // method body holds a shared pointer to it, so it lives as long as the
@@ -152,6 +210,10 @@ void Methods::addAll() {
     std::lock_guard<std::mutex> lock(self->mutex_);
     return self->commandable_.report();
   });
+  registry_.addMethod("daq.metrics", xmlrpc_c::methodPtr(new MetricsMethod([self] {
+                        std::lock_guard<std::mutex> lock(self->mutex_);
+                        return self->commandable_.metrics();
+                      })));
 }
 
 }  // namespace

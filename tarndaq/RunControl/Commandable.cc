@@ -88,6 +88,11 @@ std::string Commandable::report() const {
   return os.str();
 }
 
+std::vector<Metric> Commandable::metrics() const {
+  std::int64_t const run = run_ ? static_cast<std::int64_t>(run_->run()) : 0;
+  return {Metric{"state", status()}, Metric{"run", run}};
+}
+
 bool Commandable::do_initialize(fhicl::ParameterSet const& pset) {
   configuration_ = pset;
   logConfiguration("initialized", pset);

@@ -14,11 +14,20 @@
 #include "fhiclcpp/ParameterSet.h"
 #include "tarndaq/RunControl/CommandableContext.hh"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tarn {
+
+// One named figure of an application, as "daq.metrics" reports it: a count
+// (int64), a measurement (double) or a word (string).
+struct Metric {
+  std::string name;
+  std::variant<std::int64_t, double, std::string> value;
+};
 
 class Commandable {
  public:
@@ -53,6 +62,15 @@ class Commandable {
   // A one-line description of the application for operators: its state and
   // run number; derived classes add what identifies them.
   virtual std::string report() const;
+
+  // The application's figures, for monitoring: the base gives "state" (the
+  // status() string) and "run" (the run number of the latest start, 0 before
+  // one); derived classes call it and append their own (names unique, e.g.
+  // "events", "bytes_in", "bytes_out", "buffer_used", "buffer_capacity",
+  // "incomplete", "duplicates"). Called under the same serialisation as the
+  // commands (the command server's mutex). Throws nothing in the base; an
+  // override that throws is answered with an XML-RPC fault.
+  virtual std::vector<Metric> metrics() const;
 
   // The configuration of the latest successful init/soft_init/reinit (empty
   // before one).

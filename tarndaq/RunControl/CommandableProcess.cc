@@ -1,6 +1,7 @@
 #include "tarndaq/RunControl/CommandableProcess.hh"
 
 #include "messagefacility/MessageLogger/MessageLogger.h"
+#include "tarndaq/RunControl/JobLayout.hh"
 #include "tarndaq/RunControl/ProcessOptions.hh"
 #include "tarndaq/RunControl/xmlrpc_commander.hh"
 
@@ -65,6 +66,15 @@ void stayOutOfLocalGroups(ProcessRecipe const& recipe) {
   }
 }
 
+// Tells every rank the task type of every other (collective over the
+// world, right after the split, which every rank takes part in).
+void shareTaskTypes(ProcessRecipe const& recipe, ProcessInfo& info) {
+  int mine = recipe.localGroup ? static_cast<int>(recipe.localGroup->task) : 0;
+  info.taskTypes.assign(static_cast<std::size_t>(info.procs), 0);
+  MPI_Allgather(&mine, 1, MPI_INT, info.taskTypes.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  setJobTaskTypes(info.taskTypes);
+}
+
 // Reads the command line; returns the exit code when the process must end
 // here (option error, --help, no port), nothing when it goes on.
 std::optional<int> readOptions(int argc, char* argv[], ProcessOptions& options) {
@@ -99,6 +109,7 @@ int runCommandableProcess(int argc, char* argv[], ProcessRecipe const& recipe) {
   } else {
     stayOutOfLocalGroups(recipe);
   }
+  shareTaskTypes(recipe, info);
 
   ProcessOptions options;
   if (std::optional<int> const done = readOptions(argc, argv, options)) return *done;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarn {
 
@@ -27,6 +28,10 @@ struct ProcessInfo {
   int rank = 0;            // world rank
   int localGroupComm = 0;  // the local communicator's handle; 0 without a split
   int localRank = -1;      // rank in the local communicator; -1 without a split
+  // The task type (Config::TaskType) of every world rank, by rank; 0 for a
+  // rank in no local group. Known to every process, so that each finds the
+  // ranks it exchanges data with.
+  std::vector<int> taskTypes;
 };
 
 // The local communicator a process joins: colour `task`, key 0. `category`

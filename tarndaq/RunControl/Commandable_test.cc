@@ -1,8 +1,7 @@
 // The Commandable state table: every command from every state, legal ones
 // moving on and illegal ones refused with the state unchanged; failing and
-// throwing actions; the report of AssemblerApp.
+// throwing actions.
 #include "tarndaq/RunControl/Commandable.hh"
-#include "tarndaq/RunControl/AssemblerApp.hh"
 
 #include <gtest/gtest.h>
 
@@ -147,16 +146,6 @@ TEST(Commandable, KeepsConfigurationAndRun) {
   ASSERT_TRUE(c.run().has_value());
   EXPECT_EQ(c.run()->run(), 42u);
   EXPECT_EQ(c.report(), "Commandable: state Running, run 42");
-}
-
-TEST(AssemblerApp, ReportNamesRankAndCommunicator) {
-  tarn::AssemblerApp app(3, static_cast<int>(0x84000002u));
-  EXPECT_EQ(app.rank(), 3);
-  EXPECT_EQ(app.report(), "AssemblerApp rank 3, local communicator 0x84000002: state Booted");
-  ASSERT_TRUE(app.initialize(fhicl::ParameterSet()));
-  ASSERT_TRUE(app.start(art::RunID(7)));
-  EXPECT_EQ(app.report(),
-            "AssemblerApp rank 3, local communicator 0x84000002: state Running, run 7");
 }
 
 }  // namespace

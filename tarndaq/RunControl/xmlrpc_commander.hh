@@ -11,6 +11,11 @@
 //   "daq.status"         the current state's name
 //   "daq.legal_commands" the commands legal now, separated by single spaces
 //   "daq.report"         the application's one-line report
+//   "daq.metrics"        a struct of the application's metrics
+//                        (Commandable::metrics): one member per metric, an
+//                        <i4> for counts that fit in 32 bits, an <i8> for
+//                        larger ones, a <double> or a <string>; "state" and
+//                        "run" always, the application's own beside them
 //
 // Calls with wrong arguments, unknown methods and malformed requests get an
 // XML-RPC fault. After answering a successful "daq.shutdown" the server

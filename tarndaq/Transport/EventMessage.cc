@@ -42,7 +42,8 @@ class Reader {
   std::uint64_t u64(char const* what) { return little(8, what); }
   std::string text(char const* what) {
     std::size_t const n = u16();
-    if (n > kMaxNameBytes) fail() << what << " of " << n << " bytes, more than " << kMaxNameBytes;
+    if (n > kMaxNameBytes)
+      throw fail() << what << " of " << n << " bytes, more than " << kMaxNameBytes;
     need(n, what);
     std::string s(reinterpret_cast<char const*>(p_ + at_), n);
     at_ += n;
@@ -50,13 +51,14 @@ class Reader {
   }
   std::vector<unsigned char> bytes() {
     std::uint64_t const n = u64("a product length");
-    if (n > size_ - at_) fail() << "a product of " << n << " bytes, " << size_ - at_ << " left";
+    if (n > size_ - at_)
+      throw fail() << "a product of " << n << " bytes, " << size_ - at_ << " left";
     std::vector<unsigned char> b(p_ + at_, p_ + at_ + n);
     at_ += static_cast<std::size_t>(n);
     return b;
   }
   std::size_t left() const { return size_ - at_; }
-  cet::exception fail() const {
+  [[nodiscard]] cet::exception fail() const {
     cet::exception e("TransportFormat");
     e << "event message of " << size_ << " bytes, at byte " << at_ << ": ";
     return e;
@@ -86,7 +88,11 @@ std::vector<unsigned char> encode(EventMessage const& m) {
     throw cet::exception("TransportFormat") << "event " << m.id << " has " << m.products.size()
                                             << " products, more than " << kMaxProducts;
   std::uint64_t total = 20;
-  for (auto const& p : m.products) total += 16 + p.bytes.size() + p.description.typeName.size();
+  for (auto const& p : m.products) {
+    auto const& d = p.description;
+    total += 16 + p.bytes.size() + d.typeName.size() + d.moduleLabel.size() + d.instance.size() +
+             d.processName.size();
+  }
   if (total > kMaxEventBytes)
     throw cet::exception("TransportFormat")
         << "event " << m.id << " is " << total << " bytes, more than " << kMaxEventBytes;
