@@ -167,6 +167,32 @@ for f in files:
     print(f"  {f:32s} {os.path.getsize(os.path.join(data, f)) / 1e6:8.1f} MB")
 if agg.get("monitor_clients") is not None:
     print(f"monitoring:          {agg.get('monitor_served', 0)} events served to monitoring jobs")
+
+# CPU time of every rank since it started (the run takes most of it), as a
+# share of one core over the run, found by the rank's program and port.
+def cpu_seconds(port):
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                args = f.read().split(b"\0")
+            program = os.path.basename(args[0]).decode(errors="replace")
+            if program not in ("boardreader", "assembler", "aggregator"):
+                continue
+            if b"-p" in args and args[args.index(b"-p") + 1:][:1] == [port.encode()]:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except (OSError, IndexError, ValueError):
+            continue
+    return None
+shares = []
+for name, port in zip(names, ports):
+    c = cpu_seconds(port)
+    shares.append((name, f"{100 * c / seconds:.0f}" if c is not None else "-"))
+print("CPU per rank:        " + ", ".join(f"{n} {p} %" for n, p in shares) + " (of one core over the run)")
+print(f"figures: raw_MBps={raw_in / 1e6 / seconds:.1f} sent_MBps={agg.get('bytes_in', 0) / 1e6 / seconds:.1f} "
+      f"written_MBps={written / 1e6 / seconds:.1f} events={built} incomplete={incomplete} "
+      f"cpu={';'.join(f'{n}={p}%' for n, p in shares)}")
 sys.exit(0 if built == agg.get("events", -1) and incomplete == 0 else 1)
 EOF
 

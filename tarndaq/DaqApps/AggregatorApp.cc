@@ -113,7 +113,8 @@ struct AggregatorApp::Run {
     if (!feed)
       throw cet::exception("DAQ") << "event " << e.id << " from rank " << m.source
                                   << " came before any list of products";
-    if (monitor)
+    // The copy for monitoring is made only while a monitoring job listens.
+    if (monitor && monitor->counters().clientsConnected > 0)
       monitor->offer(std::make_shared<std::vector<unsigned char> const>(bytes, bytes + m.bytes));
     std::uint64_t const seq = e.id.event();
     held.emplace(seq, std::move(e));
