@@ -6,7 +6,7 @@
 #include "tarndaq/DaqApps/ArtJob.hh"
 #include "tarndaq/OnlineStream/EventStreamServer.hh"
 #include "tarndaq/RunControl/JobLayout.hh"
-#include "tarndaq/Transport/CreditReceiver.hh"
+#include "tarndaq/MpiLink/CreditReceiver.hh"
 
 #include <atomic>
 #include <chrono>

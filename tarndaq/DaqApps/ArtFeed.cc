@@ -74,7 +74,7 @@ class TarnDaqInput : public art::InputSource {
           "daq");
     for (auto& p : next_.passedOn) {
       auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(p.bytes));
-      ep->putLazyBytes(p.description, [bytes] { return std::move(*bytes); });
+      ep->putLazyBytes(p.description, [bytes] { return *bytes; });
     }
     next_ = FeedEvent{};
     return ep;
@@ -104,8 +104,8 @@ class TarnDaqEventSender : public art::OutputModule {
   void write(art::EventPrincipal const& ep) override {
     transport::EventMessage m;
     m.id = ep.id();
-    forEachKeptProduct(ep, [&](art::ProductDescription const& d, art::EDProduct const& p) {
-      m.products.push_back({d, productBytes(d, p)});
+    forEachKeptProductBytes(ep, [&](art::ProductDescription const& d, std::vector<unsigned char> b) {
+      m.products.push_back({d, std::move(b)});
     });
     sink_(m);
   }

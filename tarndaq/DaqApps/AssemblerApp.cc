@@ -7,8 +7,8 @@
 #include "tarndaq/DaqApps/ArtJob.hh"
 #include "tarndaq/DaqApps/EventAssembler.hh"
 #include "tarndaq/RunControl/JobLayout.hh"
-#include "tarndaq/Transport/CreditReceiver.hh"
-#include "tarndaq/Transport/CreditSender.hh"
+#include "tarndaq/MpiLink/CreditReceiver.hh"
+#include "tarndaq/MpiLink/CreditSender.hh"
 #include "tarndaq/Transport/FragmentWire.hh"
 
 #include <chrono>

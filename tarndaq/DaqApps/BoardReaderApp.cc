@@ -5,7 +5,7 @@
 #include "tarndaq/DaqApps/StopAgreement.hh"
 #include "tarndaq/Generators/FragmentGenerator.hh"
 #include "tarndaq/RunControl/JobLayout.hh"
-#include "tarndaq/Transport/CreditSender.hh"
+#include "tarndaq/MpiLink/CreditSender.hh"
 #include "tarndaq/Transport/FragmentWire.hh"
 
 #include <algorithm>

@@ -87,6 +87,20 @@ void OutputModule::forEachKeptProduct(
   }
 }
 
+void OutputModule::forEachKeptProductBytes(
+    EventPrincipal const& ep,
+    std::function<void(ProductDescription const&, std::vector<unsigned char>)> const& fn) const {
+  for (auto const& d : ep.descriptions()) {
+    if (!keeps(d)) continue;
+    if (auto bytes = ep.unmadeBytes(d)) {
+      fn(d, std::move(*bytes));
+      continue;
+    }
+    EDProduct const* p = ep.product(d);
+    if (p != nullptr) fn(d, productBytes(d, *p));
+  }
+}
+
 std::vector<unsigned char> OutputModule::productBytes(ProductDescription const& d,
                                                       EDProduct const& p) const {
   return DictionaryRegistry::instance().write(d.typeName, p);

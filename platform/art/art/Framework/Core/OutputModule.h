@@ -60,6 +60,14 @@ class OutputModule : public ModuleBase {
       std::function<void(ProductDescription const&, EDProduct const&)> const& fn) const;
   // The bytes of a product, by the dictionary of its type.
   std::vector<unsigned char> productBytes(ProductDescription const& d, EDProduct const& p) const;
+  // Calls fn with the bytes of each product of ep that this output keeps,
+  // in the order the products were added: the stored bytes of a product
+  // that came as bytes and that nothing has made (read from a file or
+  // received from another process, passed on as they are), otherwise the
+  // bytes its dictionary makes of it.
+  void forEachKeptProductBytes(
+      EventPrincipal const& ep,
+      std::function<void(ProductDescription const&, std::vector<unsigned char>)> const& fn) const;
 
  private:
   struct Command {

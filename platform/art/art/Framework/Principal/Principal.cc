@@ -46,10 +46,17 @@ void Principal::putLazy(ProductDescription const& given, Provider provider) {
 
 void Principal::putLazyBytes(ProductDescription const& d, BytesProvider bytes) {
   if (!bytes) throw cet::exception("ProductPutFailure") << "no provider given for " << d;
-  putLazy(d, [d, bytes = std::move(bytes)]() {
+  putLazy(d, [d, bytes]() {
     std::vector<unsigned char> const b = bytes();
     return DictionaryRegistry::instance().read(d.typeName, b.data(), b.size());
   });
+  entries_.back()->bytes = std::move(bytes);
+}
+
+std::optional<std::vector<unsigned char>> Principal::unmadeBytes(ProductDescription const& d) const {
+  Entry const* e = entryFor(canonical(d));
+  if (e == nullptr || e->product || !e->bytes) return std::nullopt;
+  return e->bytes();
 }
 
 EDProduct const* Principal::resolve(Entry const& e) const {
@@ -64,6 +71,7 @@ EDProduct const* Principal::resolve(Entry const& e) const {
           << friendlyTypeName(p->productType());
     e.product = std::move(p);
     e.provider = nullptr;
+    e.bytes = nullptr;
   }
   return e.product.get();
 }

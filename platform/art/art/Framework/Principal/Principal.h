@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ class Principal {
   EDProduct const* product(ProductDescription const& d) const;
   // Whether the product with this description exists and has been made.
   bool isMade(ProductDescription const& d) const;
+  // The stored bytes of a lazy product put with putLazyBytes that nothing
+  // has asked for yet (so that an output can write them as they are,
+  // without making the product and turning it into bytes again); nothing
+  // for any other product. Errors of the bytes provider propagate.
+  std::optional<std::vector<unsigned char>> unmadeBytes(ProductDescription const& d) const;
   std::size_t size() const { return entries_.size(); }
 
   std::vector<std::string> const& processHistory() const { return processHistory_; }
@@ -76,6 +82,7 @@ class Principal {
     ProductDescription description;
     mutable std::unique_ptr<EDProduct> product;
     mutable Provider provider;
+    mutable BytesProvider bytes;  // putLazyBytes only, until the product is made
   };
   Entry const* entryFor(ProductDescription const& d) const;
   EDProduct const* resolve(Entry const& e) const;

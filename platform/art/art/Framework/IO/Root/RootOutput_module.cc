@@ -111,8 +111,8 @@ class RootOutput : public OutputModule {
     writer_->writeSubRun(ep.id().subRunID());
     std::vector<DataFileWriter::StoredProduct> products;
     std::uint64_t bytes = 0;
-    forEachKeptProduct(ep, [&](ProductDescription const& d, EDProduct const& p) {
-      products.push_back(DataFileWriter::StoredProduct{idOf(d), productBytes(d, p)});
+    forEachKeptProductBytes(ep, [&](ProductDescription const& d, std::vector<unsigned char> b) {
+      products.push_back(DataFileWriter::StoredProduct{idOf(d), std::move(b)});
       bytes += products.back().bytes.size();
     });
     writer_->writeEvent(ep.id(), products);

@@ -1,6 +1,6 @@
-#include "tarndaq/Transport/CreditReceiver.hh"
+#include "tarndaq/MpiLink/CreditReceiver.hh"
 
-#include "tarndaq/Transport/MpiPoll.hh"
+#include "tarndaq/MpiLink/MpiPoll.hh"
 
 #include "cetlib/exception.h"
 

@@ -30,8 +30,8 @@
 // MPI must be initialised with MPI_THREAD_MULTIPLE: a process's sender and
 // receiver run on different threads. Each object is used by one thread;
 // only the occupancy queries (inUse, unreleased) may be called from others.
-#ifndef tarndaq_Transport_CreditLink_hh
-#define tarndaq_Transport_CreditLink_hh
+#ifndef tarndaq_MpiLink_CreditLink_hh
+#define tarndaq_MpiLink_CreditLink_hh
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 // CreditReceiver: the receiving end of the credit link (see CreditLink.hh).
-#ifndef tarndaq_Transport_CreditReceiver_hh
-#define tarndaq_Transport_CreditReceiver_hh
+#ifndef tarndaq_MpiLink_CreditReceiver_hh
+#define tarndaq_MpiLink_CreditReceiver_hh
 
-#include "tarndaq/Transport/CreditLink.hh"
+#include "tarndaq/MpiLink/CreditLink.hh"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tarndaq/Transport/MpiPoll.hh"
+#include "tarndaq/MpiLink/MpiPoll.hh"
 
 #include "cetlib/exception.h"
 

@@ -8,8 +8,8 @@
 // that the oversized one is refused without jamming the link, and that the
 // end of data comes last with the right sequence ID. Exits non-zero, saying
 // what failed, when anything does.
-#include "tarndaq/Transport/CreditReceiver.hh"
-#include "tarndaq/Transport/CreditSender.hh"
+#include "tarndaq/MpiLink/CreditReceiver.hh"
+#include "tarndaq/MpiLink/CreditSender.hh"
 
 #include "cetlib/exception.h"
 

@@ -2,10 +2,10 @@
 // send() takes the buffer over and posts it with MPI_Isend; the sender keeps
 // it until MPI is done with it, so the caller may go on at once while the
 // data moves.
-#ifndef tarndaq_Transport_CreditSender_hh
-#define tarndaq_Transport_CreditSender_hh
+#ifndef tarndaq_MpiLink_CreditSender_hh
+#define tarndaq_MpiLink_CreditSender_hh
 
-#include "tarndaq/Transport/CreditLink.hh"
+#include "tarndaq/MpiLink/CreditLink.hh"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // every wait here polls (MPI_Test, MPI_Improbe) and sleeps between polls,
 // starting at 20 microseconds and doubling up to 1 millisecond.
 // Internal to libtarndaq_Transport.
-#ifndef tarndaq_Transport_MpiPoll_hh
-#define tarndaq_Transport_MpiPoll_hh
+#ifndef tarndaq_MpiLink_MpiPoll_hh
+#define tarndaq_MpiLink_MpiPoll_hh
 
 #include <mpi.h>
 

@@ -1,6 +1,6 @@
-#include "tarndaq/Transport/CreditSender.hh"
+#include "tarndaq/MpiLink/CreditSender.hh"
 
-#include "tarndaq/Transport/MpiPoll.hh"
+#include "tarndaq/MpiLink/MpiPoll.hh"
 
 #include "cetlib/exception.h"
 
