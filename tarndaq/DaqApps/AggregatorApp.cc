@@ -4,9 +4,9 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DaqApps/ArtFeed.hh"
 #include "tarndaq/DaqApps/ArtJob.hh"
+#include "tarndaq/MpiLink/CreditReceiver.hh"
 #include "tarndaq/OnlineStream/EventStreamServer.hh"
 #include "tarndaq/RunControl/JobLayout.hh"
-#include "tarndaq/MpiLink/CreditReceiver.hh"
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +26,7 @@ struct AggregatorApp::Settings {
   std::size_t reorderWindow = 64;
   std::size_t queueEvents = 16;
   double endOfRunSeconds = 30;
-  int builderCredits = 4;
+  int builderCredits = 16;
   fhicl::ParameterSet art;
   fhicl::ParameterSet monitor;
   bool hasMonitor = false;
@@ -35,7 +35,7 @@ struct AggregatorApp::Settings {
       : reorderWindow(p.get<std::size_t>("reorder_window", 64)),
         queueEvents(p.get<std::size_t>("queue_events", 16)),
         endOfRunSeconds(p.get<double>("end_of_run_timeout_s", 30)),
-        builderCredits(p.get<int>("builder_credits", 4)),
+        builderCredits(p.get<int>("builder_credits", 16)),
         art(p.get<fhicl::ParameterSet>("art", {})) {
     hasMonitor = p.get_if_present("monitor", monitor);
     if (queueEvents < 1 || builderCredits < 1 || !(endOfRunSeconds > 0))

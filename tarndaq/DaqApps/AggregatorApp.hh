@@ -9,6 +9,7 @@
 // Document of daq.init:
 //   reorder_window: 64        events held to restore the order at most
 //   queue_events: 16          events waiting for the art job at most
+//   builder_credits: 16       events in flight from each event builder (their `credits`)
 //   end_of_run_timeout_s: 30  at a stop, the wait for the builders' last events
 //   monitor: { port: 5450 prescale: 10 queue_events: 32 }   (optional)
 //   art: { process_name: DAQAggregator outputs: { out: { module_type: RootOutput ... } } }

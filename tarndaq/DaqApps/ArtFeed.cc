@@ -104,9 +104,10 @@ class TarnDaqEventSender : public art::OutputModule {
   void write(art::EventPrincipal const& ep) override {
     transport::EventMessage m;
     m.id = ep.id();
-    forEachKeptProductBytes(ep, [&](art::ProductDescription const& d, std::vector<unsigned char> b) {
-      m.products.push_back({d, std::move(b)});
-    });
+    forEachKeptProductBytes(ep,
+                            [&](art::ProductDescription const& d, std::vector<unsigned char> b) {
+                              m.products.push_back({d, std::move(b)});
+                            });
     sink_(m);
   }
 

@@ -6,9 +6,9 @@
 #include "tarndaq/DaqApps/ArtFeed.hh"
 #include "tarndaq/DaqApps/ArtJob.hh"
 #include "tarndaq/DaqApps/EventAssembler.hh"
-#include "tarndaq/RunControl/JobLayout.hh"
 #include "tarndaq/MpiLink/CreditReceiver.hh"
 #include "tarndaq/MpiLink/CreditSender.hh"
+#include "tarndaq/RunControl/JobLayout.hh"
 #include "tarndaq/Transport/FragmentWire.hh"
 
 #include <chrono>
@@ -26,11 +26,16 @@ using FragmentID = artdaq::Fragment::fragment_id_t;
 // The product instance of a fragment: its board kind, from its type.
 std::string kindOf(artdaq::Fragment const& f) {
   switch (f.type()) {
-    case Config::V1720_FRAGMENT_TYPE: return "V1720";
-    case Config::V1724_FRAGMENT_TYPE: return "V1724";
-    case Config::V1495_FRAGMENT_TYPE: return "V1495";
-    case Config::V1190_FRAGMENT_TYPE: return "V1190";
-    default: return "Unknown";
+    case Config::V1720_FRAGMENT_TYPE:
+      return "V1720";
+    case Config::V1724_FRAGMENT_TYPE:
+      return "V1724";
+    case Config::V1495_FRAGMENT_TYPE:
+      return "V1495";
+    case Config::V1190_FRAGMENT_TYPE:
+      return "V1190";
+    default:
+      return "Unknown";
   }
 }
 
@@ -50,8 +55,8 @@ struct AssemblerApp::Settings {
   double endOfRunSeconds = 10;
   double sendTimeoutSeconds = 60;
   std::size_t queueEvents = 8;
-  int credits = 4;
-  int readerCredits = 8;
+  int credits = 16;
+  int readerCredits = 32;
   std::vector<std::string> sendCommands{"keep *"};
   std::vector<std::string> sendSelectEvents;
   fhicl::ParameterSet art;
@@ -64,13 +69,13 @@ struct AssemblerApp::Settings {
     endOfRunSeconds = p.get<double>("end_of_run_timeout_s", 10);
     sendTimeoutSeconds = p.get<double>("send_timeout_s", 60);
     queueEvents = p.get<std::size_t>("queue_events", 8);
-    credits = p.get<int>("credits", 4);
-    readerCredits = p.get<int>("reader_credits", 8);
+    credits = p.get<int>("credits", 16);
+    readerCredits = p.get<int>("reader_credits", 32);
     sendCommands = p.get<std::vector<std::string>>("send_commands", sendCommands);
     sendSelectEvents = p.get<std::vector<std::string>>("send_select_events", {});
     hasArt = p.get_if_present("art", art);
-    if (!(timeoutSeconds > 0) || !(endOfRunSeconds > 0) || !(sendTimeoutSeconds > 0) || credits < 1 || readerCredits < 1 ||
-        queueEvents < 1)
+    if (!(timeoutSeconds > 0) || !(endOfRunSeconds > 0) || !(sendTimeoutSeconds > 0) ||
+        credits < 1 || readerCredits < 1 || queueEvents < 1)
       throw cet::exception("Configuration")
           << "incomplete_event_timeout_s, end_of_run_timeout_s and send_timeout_s must be "
              "positive, credits, reader_credits and queue_events at least 1";
@@ -197,8 +202,9 @@ struct AssemblerApp::Run {
       std::int64_t const n = ++counters.duplicates;
       if (worthLogging(n))
         mf::LogWarning(category) << "rank " << rank << ": fragment " << fid << " of sequence ID "
-                                 << seq << " from rank " << m.source << " dropped: "
-                                 << describe(outcome) << " (" << n << " dropped in this run)";
+                                 << seq << " from rank " << m.source
+                                 << " dropped: " << describe(outcome) << " (" << n
+                                 << " dropped in this run)";
     }
     hand(out);
     counters.bufferUsed = static_cast<std::int64_t>(feed.queue().size());
@@ -218,10 +224,14 @@ struct AssemblerApp::Run {
 
   static char const* describe(EventAssembler::Outcome o) {
     switch (o) {
-      case EventAssembler::Outcome::Duplicate: return "a duplicate";
-      case EventAssembler::Outcome::Late: return "late, its event went on incomplete";
-      case EventAssembler::Outcome::Unexpected: return "not an expected fragment ID";
-      default: return "added";
+      case EventAssembler::Outcome::Duplicate:
+        return "a duplicate";
+      case EventAssembler::Outcome::Late:
+        return "late, its event went on incomplete";
+      case EventAssembler::Outcome::Unexpected:
+        return "not an expected fragment ID";
+      default:
+        return "added";
     }
   }
 
@@ -267,9 +277,9 @@ struct AssemblerApp::Run {
     // which may be slow. A flow that has not ended well after that is stuck
     // (an aggregator that takes nothing): it is given up, and the stop says
     // so.
-    auto const limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(
-                                              settings.endOfRunSeconds + settings.sendTimeoutSeconds));
+    auto const limit =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                           settings.endOfRunSeconds + settings.sendTimeoutSeconds));
     while (!receiveDone && Clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!receiveDone) {
@@ -283,8 +293,8 @@ struct AssemblerApp::Run {
     if (sender) {
       for (int a : aggregators) sender->sendEndOfData(a, lastSent);
       if (!sender->drain(transport::Wait{std::chrono::seconds(30), &givingUp}))
-        throw cet::exception("DAQ") << "the aggregators did not take every event of run "
-                                    << id.run() << " within 30 s";
+        throw cet::exception("DAQ")
+            << "the aggregators did not take every event of run " << id.run() << " within 30 s";
     }
     if (!failure.empty()) throw cet::exception("DAQ") << failure;
   }

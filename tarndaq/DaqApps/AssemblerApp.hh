@@ -17,9 +17,9 @@
 //   incomplete_event_timeout_s: 5             then an event goes on incomplete
 //   end_of_run_timeout_s: 10                  at a stop, the wait for the readers' last fragments
 //   queue_events: 8                           events waiting for the art job at most
-//   reader_credits: 8                         fragments in flight from each board reader
+//   reader_credits: 32                        fragments in flight from each board reader
 //                                             (the readers' own `credits`)
-//   credits: 4                                events in flight to each aggregator (its
+//   credits: 16                               events in flight to each aggregator (its
 //                                             `builder_credits`)
 //   send_timeout_s: 60                        an aggregator that takes nothing that long
 //                                             ends the run's sending

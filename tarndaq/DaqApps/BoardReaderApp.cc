@@ -4,8 +4,8 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DaqApps/StopAgreement.hh"
 #include "tarndaq/Generators/FragmentGenerator.hh"
-#include "tarndaq/RunControl/JobLayout.hh"
 #include "tarndaq/MpiLink/CreditSender.hh"
+#include "tarndaq/RunControl/JobLayout.hh"
 #include "tarndaq/Transport/FragmentWire.hh"
 
 #include <algorithm>
@@ -26,13 +26,13 @@ constexpr Clock::duration kSendTimeout = std::chrono::seconds(120);
 struct BoardReaderApp::Settings {
   fhicl::ParameterSet generatorTable;
   double rateHz = 0;
-  int credits = 8;
+  int credits = 32;
   double stopTimeoutSeconds = 5;
 
   explicit Settings(fhicl::ParameterSet const& p)
       : generatorTable(p.get<fhicl::ParameterSet>("fragment_generator")),
         rateHz(p.get<double>("trigger_rate_hz", 0)),
-        credits(p.get<int>("credits", 8)),
+        credits(p.get<int>("credits", 32)),
         stopTimeoutSeconds(p.get<double>("stop_timeout_s", 5)) {
     if (!(rateHz >= 0) || credits < 1 || !(stopTimeoutSeconds > 0))
       throw cet::exception("Configuration")

@@ -7,7 +7,7 @@
 // Document of daq.init:
 //   fragment_generator: { generator_type: SimV1720 ... }   (see the generators)
 //   trigger_rate_hz: 0     fragments per second; 0: as fast as the builders take them
-//   credits: 8             fragments in flight to each event builder
+//   credits: 32            fragments in flight to each event builder
 //   stop_timeout_s: 5      how long a stop waits to hear from the other board readers
 //
 // daq.pause and daq.resume stop and restart the generator. daq.stop ends the
