@@ -124,11 +124,12 @@ def case_pause_resume(args, workdir):
 
 def case_stopped_reader(args, workdir):
     system = System(full_generators(), rate_hz=100,
-                    builder_extra={"incomplete_event_timeout_s": 1},
+                    builder_extra={"incomplete_event_timeout_s": 1, "end_of_run_timeout_s": 5},
                     reader_extra={"stop_timeout_s": 2},
                     aggregator=aggregator_table("run%06r_%02#.art",
                                                 file_properties={"maxEvents": 200}))
     stopped = system.readers()[1]  # V1720 board 1: fragment ID 1
+    others = [r for r in system.readers() if r is not stopped]
 
     def body(job):
         init(system)
@@ -139,21 +140,28 @@ def case_stopped_reader(args, workdir):
         try:
             wait_for("incomplete events", lambda: total(system.builders(), "incomplete") >= 5,
                      job=job)
-            others = [p for p in system.flow_order(downstream_first=False) if p is not stopped]
+            # The other readers agree on the run's end without the stopped one.
             command(others, "stop")
-            for p in others:
-                check_eq(p.proxy().daq.status(), "Ready", f"{p} after stop")
-            incomplete = total(system.builders(), "incomplete")
         finally:
             os.kill(pid, signal.SIGCONT)
-        # The reader left out of the stop ends its run on its own command.
+        # Back, it catches up to that end; its fragments of the events that
+        # went on incomplete come late and are dropped by the builders.
         command([stopped], "stop")
-        files = data_files(workdir)
-        s = check_files(args, system, workdir, files, run=RUN, allow_incomplete=True)
-        check_eq(s["events"], metrics(system.aggregator())["events"], "events in the files")
-        check_eq(s["incomplete"], incomplete, "incomplete events in the files")
-        check(set(s["missing"]) == {1}, f"missing fragment IDs {s['missing']}, expected only 1")
+        command(system.builders() + [system.aggregator()], "stop")
+        incomplete = total(system.builders(), "incomplete")
+        check(incomplete >= 5, f"{incomplete} incomplete events")
+        check_eq(total(system.builders(), "duplicates"), incomplete,
+                 "late fragments dropped by the builders")
+        written = metrics(system.aggregator())["events"]
+        check_eq(total(system.builders(), "events"), written, "events built")
+        for r in system.readers():
+            check_eq(metrics(r)["events"], written, f"fragments sent by {r}")
         finish(system, job)
+        s = check_files(args, system, workdir, data_files(workdir), run=RUN,
+                        allow_incomplete=True)
+        check_eq((s["events"], s["incomplete"]), (written, incomplete),
+                 "events and incomplete events in the files")
+        check_eq(s["missing"], {1: incomplete}, "missing fragments by fragment ID")
 
     run_system(args, workdir, system, body)
 
