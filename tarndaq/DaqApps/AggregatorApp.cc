@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <set>
 #include <sstream>
@@ -55,7 +56,7 @@ struct AggregatorApp::Run {
         monitor(monitor),
         builders(ranksOfTask(Config::AssemblerTask)),
         name("aggregator-" + std::to_string(rank) + "-run-" + std::to_string(id.run())),
-        receiver(builders, s.builderCredits) {}
+        receiver(builders, s.builderCredits, transport::kDefaultMaxMessageBytes, id.run()) {}
   ~Run() {
     stopping = true;
     if (feed) feed->queue().close();
@@ -69,7 +70,7 @@ struct AggregatorApp::Run {
       try {
         receiveUntilEnd();
       } catch (std::exception const& e) {
-        failure = e.what();
+        failure = std::current_exception();
         mf::LogError(category) << "rank " << rank << ": aggregation stopped: " << e.what();
       }
       if (feed) feed->queue().close();
@@ -79,7 +80,7 @@ struct AggregatorApp::Run {
   void receiveUntilEnd() {
     Clock::time_point deadline = Clock::time_point::max();
     while (ended.size() < builders.size() && Clock::now() <= deadline) {
-      if (stopping && deadline == Clock::time_point::max())
+      if ((stopping || !ended.empty()) && deadline == Clock::time_point::max())
         deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(settings.endOfRunSeconds));
       if (auto m = receiver.receive(std::chrono::milliseconds(20))) take(*m);
@@ -94,6 +95,12 @@ struct AggregatorApp::Run {
   void take(transport::LinkMessage& m) {
     if (m.kind == transport::LinkMessage::Kind::EndOfData) {
       ended.insert(m.source);
+      return;
+    }
+    if (m.kind == transport::LinkMessage::Kind::Stale) {
+      if (receiver.stale() == 1)
+        mf::LogWarning(category) << "rank " << rank << ": dropping events of an earlier run "
+                                 << "from rank " << m.source;
       return;
     }
     unsigned char const* bytes = m.data();
@@ -166,7 +173,7 @@ struct AggregatorApp::Run {
       mf::LogInfo(category) << "rank " << rank << ": run " << id.run() << " art job:\n"
                             << job->summary();
     }
-    if (!failure.empty()) throw cet::exception("DAQ") << failure;
+    if (failure) std::rethrow_exception(failure);
   }
 
   int rank;
@@ -183,7 +190,7 @@ struct AggregatorApp::Run {
   std::uint64_t next = 1;
   std::set<int> ended;
   std::atomic<bool> stopping{false};
-  std::string failure;
+  std::exception_ptr failure;
   std::thread receiving;
 };
 

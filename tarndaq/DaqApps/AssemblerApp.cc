@@ -12,6 +12,7 @@
 #include "tarndaq/Transport/FragmentWire.hh"
 
 #include <chrono>
+#include <exception>
 #include <map>
 #include <set>
 #include <sstream>
@@ -96,9 +97,9 @@ struct AssemblerApp::Run {
                                   std::chrono::duration<double>(s.timeoutSeconds))),
         feed(kInstances, {}, s.queueEvents),
         name("assembler-" + std::to_string(rank) + "-run-" + std::to_string(id.run())),
-        receiver(readers, s.readerCredits) {
+        receiver(readers, s.readerCredits, transport::kDefaultMaxMessageBytes, id.run()) {
     if (!aggregators.empty())
-      sender = std::make_unique<transport::CreditSender>(aggregators, s.credits);
+      sender = std::make_unique<transport::CreditSender>(aggregators, s.credits, id.run());
     registerFeed(name, &feed);
     registerSink(name, [this](transport::EventMessage const& m) { send(m); });
     fhicl::ParameterSet source;
@@ -158,17 +159,19 @@ struct AssemblerApp::Run {
     try {
       receiveUntilEnd();
     } catch (std::exception const& e) {
-      failure = e.what();
+      failure = std::current_exception();
       mf::LogError(category) << "rank " << rank << ": event building stopped: " << e.what();
     }
     feed.queue().close();
     receiveDone = true;
   }
 
+  // Receives until every reader has ended the run; after a stop, or once
+  // the first reader has ended it, the others get end_of_run_timeout_s.
   void receiveUntilEnd() {
     Clock::time_point deadline = Clock::time_point::max();
     while (true) {
-      if (stopping && deadline == Clock::time_point::max())
+      if ((stopping || !ended.empty()) && deadline == Clock::time_point::max())
         deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(settings.endOfRunSeconds));
       if (ended.size() == readers.size() || Clock::now() > deadline) break;
@@ -189,6 +192,12 @@ struct AssemblerApp::Run {
   void take(transport::LinkMessage& m) {
     if (m.kind == transport::LinkMessage::Kind::EndOfData) {
       ended.insert(m.source);
+      return;
+    }
+    if (m.kind == transport::LinkMessage::Kind::Stale) {
+      if (receiver.stale() == 1)
+        mf::LogWarning(category) << "rank " << rank << ": dropping fragments of an earlier run "
+                                 << "from rank " << m.source;
       return;
     }
     counters.bytesIn += static_cast<std::int64_t>(m.bytes);
@@ -296,7 +305,7 @@ struct AssemblerApp::Run {
         throw cet::exception("DAQ")
             << "the aggregators did not take every event of run " << id.run() << " within 30 s";
     }
-    if (!failure.empty()) throw cet::exception("DAQ") << failure;
+    if (failure) std::rethrow_exception(failure);
   }
 
   int rank;
@@ -314,7 +323,7 @@ struct AssemblerApp::Run {
   std::atomic<bool> stopping{false}, givingUp{false}, receiveDone{false};
   std::atomic<std::uint64_t> lastSent{0};
   std::atomic<std::int64_t> openEvents{0};
-  std::string failure;
+  std::exception_ptr failure;
   std::thread receiving;
 };
 

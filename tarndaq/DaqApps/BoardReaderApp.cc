@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <sstream>
 #include <thread>
 
@@ -50,7 +51,7 @@ struct BoardReaderApp::Run {
         counters(counters),
         builders(ranksOfTask(Config::AssemblerTask)),
         agreement(peersOf(rank), id.run()),
-        sender(builders, s.credits) {
+        sender(builders, s.credits, id.run()) {
     if (builders.empty())
       throw cet::exception("Configuration") << "the job has no event builder to send to";
     generator.startRun(id.run());
@@ -72,7 +73,7 @@ struct BoardReaderApp::Run {
       try {
         generate();
       } catch (std::exception const& e) {
-        failure = e.what();
+        failure = std::current_exception();
         mf::LogError(category) << "rank " << rank << ": generating stopped: " << e.what();
       }
       done = true;
@@ -108,12 +109,30 @@ struct BoardReaderApp::Run {
                               << "sequence ID " << last;
         continue;
       }
-      sendFragment(*f);
+      if (!sendFragment(*f, end ? stopSendTimeout() : kSendTimeout)) {
+        if (!end)
+          throw cet::exception("DAQ")
+              << "event builder took no fragment for "
+              << std::chrono::duration_cast<std::chrono::seconds>(kSendTimeout).count()
+              << " s: sending given up";
+        undelivered = *end - last;
+        break;
+      }
     }
     for (int b : builders) sender.sendEndOfData(b, last);
-    if (!sender.drain(transport::Wait{std::chrono::seconds(60), &givingUp}))
-      throw cet::exception("DAQ") << "the event builders did not take every fragment of run "
-                                  << id.run() << " within 60 s";
+    if (!sender.drain(transport::Wait{stopSendTimeout(), &givingUp}) || undelivered > 0)
+      mf::LogError(category) << "rank " << rank << ": run " << id.run() << " ends with "
+                             << undelivered << " fragments not sent and some not taken: the "
+                             << "event builders had ended the run without this reader (it did "
+                             << "not answer the stop in time)";
+  }
+
+  // Once the run's end is agreed, how long a fragment may wait for a
+  // builder: builders that have ended the run without this reader take
+  // nothing more, and the stop must not hang on them.
+  Clock::duration stopSendTimeout() const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(10.0, 2 * settings.stopTimeoutSeconds)));
   }
 
   // With a trigger rate, waits until the next fragment is due.
@@ -127,16 +146,15 @@ struct BoardReaderApp::Run {
     }
   }
 
-  void sendFragment(artdaq::Fragment const& f) {
+  // Sends f to the builder that owns its sequence ID; false when the
+  // builder took nothing for `timeout` (or the run is given up).
+  bool sendFragment(artdaq::Fragment const& f, Clock::duration timeout) {
     std::uint64_t const seq = f.sequenceID();
     int const to = builders[(seq - 1) % builders.size()];
     std::vector<std::uint64_t> words = transport::encodeFragment(f);
     std::size_t const bytes = words.size() * sizeof(words[0]);
-    if (!sender.send(to, std::move(words), bytes, transport::Wait{kSendTimeout, &givingUp}))
-      throw cet::exception("DAQ")
-          << "event builder rank " << to << " took no fragment for "
-          << std::chrono::duration_cast<std::chrono::seconds>(kSendTimeout).count()
-          << " s: sending given up";
+    if (!sender.send(to, std::move(words), bytes, transport::Wait{timeout, &givingUp}))
+      return false;
     last = std::max(last, seq);
     ++sent;
     ++counters.events;
@@ -144,6 +162,7 @@ struct BoardReaderApp::Run {
     std::int64_t used = 0;
     for (int b : builders) used += sender.inUse(b);
     counters.bufferUsed = used;
+    return true;
   }
 
   void finish() {
@@ -152,7 +171,7 @@ struct BoardReaderApp::Run {
     while (!done && Clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     givingUp = true;
     if (thread.joinable()) thread.join();
-    if (!failure.empty()) throw cet::exception("DAQ") << failure;
+    if (failure) std::rethrow_exception(failure);
   }
 
   int rank;
@@ -166,7 +185,8 @@ struct BoardReaderApp::Run {
   std::atomic<bool> stopRequested{false}, paused{false}, done{false}, givingUp{false};
   std::uint64_t last = 0;
   std::uint64_t sent = 0;
-  std::string failure;
+  std::uint64_t undelivered = 0;
+  std::exception_ptr failure;
   std::thread thread;
 };
 

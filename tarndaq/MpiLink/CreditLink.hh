@@ -19,7 +19,9 @@
 // Head words: [0] kHeadMagic | kind (1 data, 2 end of data); [1] data: the
 // message's bytes, end of data: the last sequence ID sent; [2] data: the
 // message's number on this link counting from 1, end of data: the number of
-// data messages sent; [3] zero.
+// data messages sent; [3] the link's epoch (the run it belongs to): a
+// receiver drops, unread and uncredited, every message of another epoch, so
+// that a sender still ending an earlier run cannot reach the next one.
 //
 // Runs: both ends are made per run. At the end of a run the sender sends an
 // end of data to every destination and calls drain(); the receiver reads

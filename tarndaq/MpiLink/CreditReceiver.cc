@@ -38,8 +38,9 @@ struct CreditReceiver::MpiState {
   MPI_Message head = MPI_MESSAGE_NULL;  // the head matched by receive()
 };
 
-CreditReceiver::CreditReceiver(std::vector<int> sources, int credits, std::size_t maxBytes)
-    : credits_(credits), maxBytes_(maxBytes), mpi_(std::make_unique<MpiState>()) {
+CreditReceiver::CreditReceiver(std::vector<int> sources, int credits, std::size_t maxBytes,
+                               std::uint64_t epoch)
+    : credits_(credits), maxBytes_(maxBytes), epoch_(epoch), mpi_(std::make_unique<MpiState>()) {
   detail::requireThreadMultiple("CreditReceiver");
   if (credits < 1)
     throw cet::exception("TransportError") << "CreditReceiver with " << credits << " credits";
@@ -119,11 +120,12 @@ LinkMessage CreditReceiver::take(Source& s, int bytes) {
   }
   std::uint64_t head[kHeadWords];
   detail::receiveMatched(msg, head, bytes);
-  if ((head[0] & ~std::uint64_t{0xFF}) != kHeadMagic || head[3] != 0)
+  if ((head[0] & ~std::uint64_t{0xFF}) != kHeadMagic)
     throw cet::exception("TransportError")
         << "message head from rank " << s.rank << " is not a link head (first word 0x" << std::hex
         << head[0] << ")";
   std::uint64_t const kind = head[0] & 0xFF;
+  if (head[3] != epoch_) return dropStale(s, head);
   if (kind == kDataKind) return takeData(s, head);
   if (kind != kEndKind)
     throw cet::exception("TransportError")
@@ -137,6 +139,21 @@ LinkMessage CreditReceiver::take(Source& s, int bytes) {
   m.source = s.rank;
   m.kind = LinkMessage::Kind::EndOfData;
   m.last = head[1];
+  return m;
+}
+
+// A message of another epoch (a sender still ending an earlier run): its
+// bytes are read and dropped, nothing is counted or credited.
+LinkMessage CreditReceiver::dropStale(Source& s, std::uint64_t const* head) {
+  ++stale_;
+  if ((head[0] & 0xFF) == kDataKind && head[1] <= kMaxLinkBytes) {
+    auto const n = static_cast<std::size_t>(head[1]);
+    std::vector<unsigned char> scratch(std::min(n, kChunkBytes));
+    readChunks(s, scratch.data(), n, true);
+  }
+  LinkMessage m;
+  m.source = s.rank;
+  m.kind = LinkMessage::Kind::Stale;
   return m;
 }
 

@@ -14,7 +14,8 @@ namespace tarn {
 namespace transport {
 
 struct LinkMessage {
-  enum class Kind { Data, EndOfData };
+  // Stale: a message of another epoch, dropped (nothing to release).
+  enum class Kind { Data, EndOfData, Stale };
   int source = -1;
   Kind kind = Kind::Data;
   // Data: the message in 64-bit words (the last one padded with zeros) and
@@ -34,8 +35,10 @@ class CreditReceiver {
   // "TransportError" when MPI is not initialised with MPI_THREAD_MULTIPLE,
   // credits is below 1, maxBytes is more than kMaxLinkBytes, or a source is
   // not a world rank or is listed twice.
+  // epoch: the run the link belongs to; messages of a sender of another
+  // epoch are read, dropped and returned as Kind::Stale.
   CreditReceiver(std::vector<int> sources, int credits,
-                 std::size_t maxBytes = kDefaultMaxMessageBytes);
+                 std::size_t maxBytes = kDefaultMaxMessageBytes, std::uint64_t epoch = 0);
   ~CreditReceiver();
   CreditReceiver(CreditReceiver const&) = delete;
   CreditReceiver& operator=(CreditReceiver const&) = delete;
@@ -66,6 +69,8 @@ class CreditReceiver {
   int unreleased(int source) const;
   // True once every source has sent its end of data.
   bool allEnded() const;
+  // Messages of another epoch dropped so far.
+  std::uint64_t stale() const { return stale_; }
 
  private:
   struct Source;
@@ -74,11 +79,14 @@ class CreditReceiver {
   Source& source(int rank) const;
   LinkMessage take(Source& s, int bytes);
   LinkMessage takeData(Source& s, std::uint64_t const* head);
+  LinkMessage dropStale(Source& s, std::uint64_t const* head);
   void readChunks(Source& s, unsigned char* into, std::size_t bytes, bool discard);
   void reapCredits();
 
   int credits_;
   std::size_t maxBytes_;
+  std::uint64_t epoch_;
+  std::uint64_t stale_ = 0;
   std::vector<std::unique_ptr<Source>> sources_;
   std::size_t next_ = 0;
   std::unique_ptr<MpiState> mpi_;  // credits being sent, the matched head

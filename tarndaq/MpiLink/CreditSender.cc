@@ -47,7 +47,8 @@ class GiveUp {
 
 }  // namespace
 
-CreditSender::CreditSender(std::vector<int> destinations, int credits) : credits_(credits) {
+CreditSender::CreditSender(std::vector<int> destinations, int credits, std::uint64_t epoch)
+    : credits_(credits), epoch_(epoch) {
   detail::requireThreadMultiple("CreditSender");
   if (credits < 1)
     throw cet::exception("TransportError") << "CreditSender with " << credits << " credits";
@@ -128,7 +129,7 @@ void CreditSender::sendEndOfData(int dest, std::uint64_t last) {
   Link& l = link(dest);
   if (l.ended) throw cet::exception("TransportError") << "end of data sent twice to rank " << dest;
   Outgoing o;
-  o.head = {kHeadMagic | kEndKind, last, l.sent, 0};
+  o.head = {kHeadMagic | kEndKind, last, l.sent, epoch_};
   l.pending.push_back(std::move(o));
   Outgoing& p = l.pending.back();
   p.requests.resize(1);
@@ -170,7 +171,7 @@ void CreditSender::post(Link& l, Outgoing&& o, std::size_t bytes) {
   if (bytes > kMaxLinkBytes)
     throw cet::exception("TransportError") << "message of " << bytes << " bytes to rank " << l.rank
                                            << " is larger than " << kMaxLinkBytes;
-  o.head = {kHeadMagic | kDataKind, bytes, l.sent + 1, 0};
+  o.head = {kHeadMagic | kDataKind, bytes, l.sent + 1, epoch_};
   l.pending.push_back(std::move(o));
   Outgoing& p = l.pending.back();
   auto const* data =

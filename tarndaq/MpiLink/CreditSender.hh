@@ -21,7 +21,9 @@ class CreditSender {
   // allowed per destination. Throws cet::exception "TransportError" when
   // MPI is not initialised with MPI_THREAD_MULTIPLE, credits is below 1, or
   // a destination is not a world rank or is listed twice.
-  CreditSender(std::vector<int> destinations, int credits);
+  // epoch: the run the link belongs to, carried in every head so that a
+  // receiver of another run drops what this sender sends.
+  CreditSender(std::vector<int> destinations, int credits, std::uint64_t epoch = 0);
   // Gives up on sends still in progress (after drain() they are none).
   ~CreditSender();
   CreditSender(CreditSender const&) = delete;
@@ -67,6 +69,7 @@ class CreditSender {
   static void reap(Link& l);
 
   int credits_;
+  std::uint64_t epoch_;
   std::vector<std::unique_ptr<Link>> links_;
 };
 

@@ -89,7 +89,8 @@ int check(Options const& o, std::ostream& out) {
   for (StreamEvent e; stream.next(e);) check.check(e);
   CheckSummary const& s = check.summary();
   report(s, stream.filesOpened(), out);
-  bool const ok = s.faults == 0 && s.identical == s.compared && (o.allowIncomplete || s.incomplete == 0);
+  bool const ok =
+      s.faults == 0 && s.identical == s.compared && (o.allowIncomplete || s.incomplete == 0);
   return ok ? 0 : 1;
 }
 

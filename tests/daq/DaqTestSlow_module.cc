@@ -14,8 +14,8 @@ class DaqTestSlow : public art::EDAnalyzer {
  public:
   explicit DaqTestSlow(fhicl::ParameterSet const& ps) : sleep_ms_(ps.get<int>("sleep_ms")) {
     if (sleep_ms_ < 0 || sleep_ms_ > 10000)
-      throw cet::exception("Configuration") << "DaqTestSlow: sleep_ms " << sleep_ms_
-                                            << " is not 0 to 10000";
+      throw cet::exception("Configuration")
+          << "DaqTestSlow: sleep_ms " << sleep_ms_ << " is not 0 to 10000";
   }
 
   void analyze(art::Event const&) override {

@@ -53,9 +53,9 @@ void FileStream::readProducts(art::DataFileReader::IndexEntry const& entry, Stre
           << e.file << ": event " << e.id.event() << ": product " << id << " is no "
           << art::typeName<Fragments>();
     if (!e.products.emplace(it->second, *w->product()).second)
-      throw cet::exception("DataCheck") << e.file << ": event " << e.id.event()
-                                        << " holds two \"daq\" products of instance \""
-                                        << it->second << '"';
+      throw cet::exception("DataCheck")
+          << e.file << ": event " << e.id.event() << " holds two \"daq\" products of instance \""
+          << it->second << '"';
   }
 }
 

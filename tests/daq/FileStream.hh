@@ -21,8 +21,8 @@ using Fragments = std::vector<artdaq::Fragment>;
 
 struct StreamEvent {
   art::EventID id;
-  std::string file;                             // the file the event was read from
-  std::map<std::string, Fragments> products;    // by product instance
+  std::string file;                           // the file the event was read from
+  std::map<std::string, Fragments> products;  // by product instance
 };
 
 class FileStream {

@@ -81,8 +81,7 @@ void StreamCheck::checkFragment(StreamEvent const& e, std::string const& instanc
     ++summary_.identical;
   else
     fault(e, "fragment ID " + std::to_string(f.fragmentID()) +
-                 " differs from its generator's fragment (" + std::to_string(f.size()) +
-                 " words)");
+                 " differs from its generator's fragment (" + std::to_string(f.size()) + " words)");
 }
 
 void StreamCheck::checkMissing(StreamEvent const& e, artdaq::Fragment const& f,

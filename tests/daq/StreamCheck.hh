@@ -28,7 +28,7 @@ struct CheckSummary {
   std::uint64_t identical = 0;  // of them, bit-identical
   std::uint64_t firstEvent = 0, lastEvent = 0;
   std::map<artdaq::Fragment::fragment_id_t, std::uint64_t> missing;  // per fragment ID
-  std::uint64_t faults = 0;         // every fault found, incomplete events not counted
+  std::uint64_t faults = 0;            // every fault found, incomplete events not counted
   std::vector<std::string> faultText;  // the first few of them
 };
 
@@ -40,7 +40,8 @@ class StreamCheck {
   // `boards`: the generators of the run's boards, one per fragment ID;
   // `run`: the run every event must belong to (nullopt: the first event's).
   // Throws cet::exception "Configuration" for two boards of one fragment ID.
-  StreamCheck(std::vector<std::unique_ptr<tarn::SimGenerator>> boards, std::optional<std::uint32_t> run);
+  StreamCheck(std::vector<std::unique_ptr<tarn::SimGenerator>> boards,
+              std::optional<std::uint32_t> run);
 
   // Checks the next event of the stream. Throws nothing: what is wrong is
   // counted and described in the summary.

@@ -23,10 +23,10 @@ import threading
 import time
 import traceback
 
-from daq_system import (System, Job, Failure, check, check_eq, init, start, stop, shutdown,
-                        command, metrics, total, wait_for, wait_events, rank_pid, rss_kib,
-                        data_files, check_files, aggregator_table, v1720, v1495, free_ports,
-                        document, make_workdir, remove_workdir)
+from daq_system import (System, Job, check, check_eq, init, start, stop, shutdown, command,
+                        metrics, total, wait_for, wait_events, rank_pid, rss_kib, data_files,
+                        check_files, run_checker, write_boards, aggregator_table, v1720, v1495,
+                        free_ports, document, make_workdir, remove_workdir)
 
 RUN = 3
 
@@ -86,8 +86,23 @@ def case_complete_run(args, workdir):
         check_eq((s["files"], s["events"], s["incomplete"]), (len(files), written, 0),
                  "files, events and incomplete events in the files")
         check_eq(s["identical"], 4 * written, "fragments identical to their generator's")
+        check_checker(args, system, workdir, files)
 
     run_system(args, workdir, system, body)
+
+
+def check_checker(args, system, workdir, files):
+    """The checker sees a board of other settings, files out of order and another run."""
+    boards = write_boards(os.path.join(workdir, "other_boards.fcl"),
+                          [v1720(0), v1720(1, seed=12), v1720(2), v1495()])
+    rc, s = run_checker(args, boards, files)
+    check_eq((rc, s["compared"] - s["identical"]), (1, s["events"]),
+             "checker with board 1 of another seed: exit code and fragments that differ")
+    good = os.path.join(workdir, "boards.fcl")
+    rc, s = run_checker(args, good, list(reversed(files)))
+    check(rc == 1 and s["faults"] > 0, "checker of the files in reverse order")
+    rc, s = run_checker(args, good, files, run=RUN + 1)
+    check_eq((rc, s["faults"]), (1, s["events"]), "checker expecting another run")
 
 
 # ---------------------------------------------------------------- pause and resume
@@ -125,7 +140,7 @@ def case_pause_resume(args, workdir):
 def case_stopped_reader(args, workdir):
     system = System(full_generators(), rate_hz=100,
                     builder_extra={"incomplete_event_timeout_s": 1, "end_of_run_timeout_s": 5},
-                    reader_extra={"stop_timeout_s": 2},
+                    reader_extra={"stop_timeout_s": 1},
                     aggregator=aggregator_table("run%06r_%02#.art",
                                                 file_properties={"maxEvents": 200}))
     stopped = system.readers()[1]  # V1720 board 1: fragment ID 1
@@ -150,8 +165,7 @@ def case_stopped_reader(args, workdir):
         command(system.builders() + [system.aggregator()], "stop")
         incomplete = total(system.builders(), "incomplete")
         check(incomplete >= 5, f"{incomplete} incomplete events")
-        check_eq(total(system.builders(), "duplicates"), incomplete,
-                 "late fragments dropped by the builders")
+        dropped = total(system.builders(), "duplicates")
         written = metrics(system.aggregator())["events"]
         check_eq(total(system.builders(), "events"), written, "events built")
         for r in system.readers():
@@ -161,7 +175,54 @@ def case_stopped_reader(args, workdir):
                         allow_incomplete=True)
         check_eq((s["events"], s["incomplete"]), (written, incomplete),
                  "events and incomplete events in the files")
-        check_eq(s["missing"], {1: incomplete}, "missing fragments by fragment ID")
+        # Fragment 1 is missing from every incomplete event. While the readers
+        # agree on the end of the run they send nothing, so an event open at
+        # the stop may miss a live reader's fragment too. Every fragment
+        # missing from an event came later and was dropped.
+        check_eq(s["missing"].get(1), incomplete, "incomplete events missing fragment ID 1")
+        rc, _ = run_checker(args, os.path.join(workdir, "boards.fcl"), data_files(workdir))
+        check_eq(rc, 1, "checker exit code for incomplete events when they are not allowed")
+        check_eq(dropped, sum(s["missing"].values()),
+                 "late fragments dropped by the builders")
+
+    run_system(args, workdir, system, body)
+
+
+def case_late_reader(args, workdir):
+    """A reader frozen through the whole stop, woken after the builders have
+    ended the run: its stop returns in bounded time, and the next run is
+    whole (its stale fragments of the earlier run are dropped)."""
+    system = System(full_generators(), rate_hz=100,
+                    builder_extra={"incomplete_event_timeout_s": 1, "end_of_run_timeout_s": 2},
+                    reader_extra={"stop_timeout_s": 1},
+                    aggregator=aggregator_table("run%06r_%02#.art"))
+    late = system.readers()[1]
+    others = [r for r in system.readers() if r is not late]
+
+    def body(job):
+        init(system)
+        start(system, RUN)
+        wait_events(system, 50, job)
+        pid = rank_pid(late)
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            wait_for("incomplete events", lambda: total(system.builders(), "incomplete") >= 3,
+                     job=job)
+            command(others, "stop")
+            command(system.builders() + [system.aggregator()], "stop")
+        finally:
+            os.kill(pid, signal.SIGCONT)
+        began = time.monotonic()
+        command([late], "stop")
+        check(time.monotonic() - began < 60, "the late reader's stop took a minute or more")
+        start(system, RUN + 1)
+        wait_events(system, 100, job)
+        stop(system)
+        finish(system, job)
+        files = data_files(workdir, prefix=f"run{RUN + 1:06d}")
+        check(files, "no file of the second run")
+        s = check_files(args, system, workdir, files, run=RUN + 1)
+        check_eq(s["incomplete"], 0, "incomplete events in the second run")
 
     run_system(args, workdir, system, body)
 
@@ -407,6 +468,7 @@ CASES = {
     "complete_run": case_complete_run,
     "pause_resume": case_pause_resume,
     "stopped_reader": case_stopped_reader,
+    "late_reader": case_late_reader,
     "slow_aggregator": case_slow_aggregator,
     "wrong_state": case_wrong_state,
     "crash": case_crash,
@@ -423,6 +485,9 @@ def main():
     parser.add_argument("--mpiexec", default="mpiexec")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
+    # The job and the programs run in the case's folder.
+    for key in ("bin_dir", "lib_dir", "checker"):
+        setattr(args, key, os.path.abspath(getattr(args, key)))
     workdir = make_workdir(args.case)
     try:
         CASES[args.case](args, workdir)

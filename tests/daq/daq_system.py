@@ -81,11 +81,18 @@ def document(table):
 
 
 def v1720(board, **extra):
-    return dict(generator_type="SimV1720", board_id=board, **SIM, **extra)
+    return dict(generator_type="SimV1720", board_id=board, **{**SIM, **extra})
 
 
 def v1495(**extra):
-    return dict(generator_type="SimV1495", **SIM, **extra)
+    return dict(generator_type="SimV1495", **{**SIM, **extra})
+
+
+def write_boards(path, generators):
+    """Writes the generator tables for daq_file_check; returns the path."""
+    with open(path, "w") as f:
+        f.write("generators: " + fhicl(generators) + "\n")
+    return path
 
 
 def reader_table(generator, rate_hz, **extra):
@@ -157,10 +164,7 @@ class System:
         return "daq: " + fhicl({"processes": items}) + "\n"
 
     def boards_file(self, path):
-        """Writes the generator tables for daq_file_check; returns the path."""
-        with open(path, "w") as f:
-            f.write("generators: " + fhicl(self.generators) + "\n")
-        return path
+        return write_boards(path, self.generators)
 
 
 class Job:
@@ -208,7 +212,9 @@ class Job:
 
     def logs(self, tail=40):
         """The last lines of every rank's log, for a failure report."""
-        text = []
+        self.out.flush()
+        with open(self.out.name, errors="replace") as f:
+            text = ["---- mpiexec\n" + "\n".join(f.read().splitlines()[-tail:])]
         for rank, p in enumerate(self.system.processes):
             lines = self.rank_log(rank).splitlines()[-tail:]
             text.append(f"---- rank {rank}: {p}\n" + "\n".join(lines))
@@ -308,21 +314,28 @@ SUMMARY = re.compile(r"daq_file_check: files (\d+), events (\d+) \((\d+) to (\d+
                      r"faults (\d+), missing(.*)")
 
 
-def check_files(args, system, workdir, files, run=None, allow_incomplete=False):
-    """Runs daq_file_check on the files; returns its summary as a dict."""
-    cmd = [args.checker, "-c", system.boards_file(os.path.join(workdir, "boards.fcl"))]
+def run_checker(args, boards, files, run=None, allow_incomplete=False):
+    """Runs daq_file_check; returns its exit code and its summary as a dict."""
+    cmd = [args.checker, "-c", boards]
     if run is not None:
         cmd += ["--run", str(run)]
     if allow_incomplete:
         cmd.append("--allow-incomplete")
     res = subprocess.run(cmd + files, capture_output=True, text=True, timeout=120)
-    print(res.stdout + res.stderr, end="")
+    print(res.stdout[-2000:] + res.stderr, end="")
     m = SUMMARY.search(res.stdout)
     check(m is not None, f"no summary from daq_file_check (exit {res.returncode})")
-    check_eq(res.returncode, 0, "daq_file_check exit code")
     keys = ("files", "events", "first", "last", "incomplete", "compared", "identical", "faults")
     s = {k: int(v) for k, v in zip(keys, m.groups()[:8])}
     s["missing"] = {int(i): int(n) for i, n in re.findall(r"(\d+):(\d+)", m.group(9))}
+    return res.returncode, s
+
+
+def check_files(args, system, workdir, files, run=None, allow_incomplete=False):
+    """The files must pass daq_file_check; returns its summary."""
+    boards = system.boards_file(os.path.join(workdir, "boards.fcl"))
+    rc, s = run_checker(args, boards, files, run, allow_incomplete)
+    check_eq(rc, 0, "daq_file_check exit code")
     if s["events"]:
         check_eq((s["first"], s["last"]), (1, s["events"]), "the events' span")
     return s
