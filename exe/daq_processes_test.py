@@ -25,44 +25,15 @@ import time
 import traceback
 import xmlrpc.client
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../tests/pylib"))
+from checks import Failure, check, check_eq, free_ports, proxy  # noqa: E402
+
 TIMEOUT = 30.0  # seconds for any one process or call to answer
 socket.setdefaulttimeout(TIMEOUT)
 
 NOT_SUPPLIED = ("{p} port number not suplied\n"
                 "For usage and an options list, please do '{p} --help'")
 OPTION_ERROR = "Option: exception from command line processing in {p}: "
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def check_eq(got, want, what):
-    if got != want:
-        raise Failure(f"{what}: got {got!r}, want {want!r}")
-
-
-def free_ports(n):
-    """n distinct ports that were free a moment ago."""
-    socks = []
-    try:
-        for _ in range(n):
-            s = socket.socket()
-            s.bind(("127.0.0.1", 0))
-            socks.append(s)
-        return [s.getsockname()[1] for s in socks]
-    finally:
-        for s in socks:
-            s.close()
-
-
-def proxy(port):
-    return xmlrpc.client.ServerProxy(f"http://127.0.0.1:{port}/RPC2")
 
 
 class Job:

@@ -23,39 +23,11 @@ import time
 import traceback
 import xmlrpc.client
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/pylib"))
+from checks import Failure, check, check_eq, free_ports, proxy  # noqa: E402
+
 TIMEOUT = 30.0
 socket.setdefaulttimeout(TIMEOUT)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def check_eq(got, want, what):
-    if got != want:
-        raise Failure(f"{what}: got {got!r}, want {want!r}")
-
-
-def free_ports(n):
-    socks = []
-    try:
-        for _ in range(n):
-            s = socket.socket()
-            s.bind(("127.0.0.1", 0))
-            socks.append(s)
-        return [s.getsockname()[1] for s in socks]
-    finally:
-        for s in socks:
-            s.close()
-
-
-def proxy(port):
-    return xmlrpc.client.ServerProxy(f"http://127.0.0.1:{port}/RPC2")
 
 
 def description(processes):

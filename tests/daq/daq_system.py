@@ -20,6 +20,10 @@ import subprocess
 import tempfile
 import time
 import xmlrpc.client
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../pylib"))
+from checks import Failure, check, check_eq, free_ports, proxy  # noqa: E402
 
 CALL_TIMEOUT = 90.0  # a stop drains the flow: give it time on a loaded machine
 socket.setdefaulttimeout(CALL_TIMEOUT)
@@ -32,34 +36,6 @@ FLOW = ("boardreader", "eventbuilder", "aggregator")
 # Detector settings every simulated board of a system shares: small
 # fragments (8 channels x 500 samples) so that two cores keep up.
 SIM = {"seed": 11, "boards": 3, "record_length": 500}
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def check_eq(got, want, what):
-    if got != want:
-        raise Failure(f"{what}: got {got!r}, want {want!r}")
-
-
-def free_ports(n):
-    """n distinct ports that were free a moment ago."""
-    socks = []
-    try:
-        for _ in range(n):
-            s = socket.socket()
-            s.bind(("127.0.0.1", 0))
-            socks.append(s)
-        return [s.getsockname()[1] for s in socks]
-    finally:
-        for s in socks:
-            s.close()
 
 
 def fhicl(value):
