@@ -103,6 +103,29 @@ Value const* step(Value const& v, KeyPart const& part) {
   return v.isTable() ? v.member(part.name) : nullptr;
 }
 
+// The element that path[i], an index into `seq`, names for an assignment:
+// an existing element, or a new one appended when the index equals the
+// length (nil if it is the last step, a table if a name follows).
+Value* elementFor(Value& seq, KeyPath const& path, std::size_t i, bool replace,
+                  std::string const& context) {
+  bool const last = i + 1 == path.size();
+  if (!seq.isSequence()) cantInsert(context, path, i, "is not a sequence");
+  std::vector<Value>& items = seq.items();
+  std::size_t const index = path[i].index;
+  if (index > items.size())
+    cantInsert(context, path, i + 1,
+               "does not exist (\"" + joinKey(context, keyString(path, i)) + "\" has " +
+                   std::to_string(items.size()) +
+                   " elements; an index equal to the length appends one)");
+  if (index == items.size()) {
+    if (!last && path[i + 1].isIndex) cantInsert(context, path, i + 1, "does not exist");
+    items.push_back(last ? Value() : Value::makeTable());
+  } else if (last && !replace) {
+    cantInsert(context, path, i + 1, "is already defined");
+  }
+  return &items[index];
+}
+
 }  // namespace
 
 Value const* findPath(Value const& root, KeyPath const& path) {
@@ -121,10 +144,7 @@ void assignPath(Value& root, KeyPath const& path, Value v, bool replace,
     KeyPart const& part = path[i];
     bool const last = i + 1 == path.size();
     if (part.isIndex) {
-      if (!here->isSequence()) cantInsert(context, path, i, "is not a sequence");
-      if (part.index >= here->items().size()) cantInsert(context, path, i + 1, "does not exist");
-      if (last && !replace) cantInsert(context, path, i + 1, "is already defined");
-      here = &here->items()[part.index];
+      here = elementFor(*here, path, i, replace, context);
     } else {
       if (!here->isTable()) cantInsert(context, path, i, "is not a table");
       Value* next = here->member(part.name);

@@ -40,7 +40,8 @@ inline std::string keyString(KeyPath const& path) {
 Value const* findPath(Value const& root, KeyPath const& path);
 
 // Stores v at path below the table root. Missing tables on the way are
-// created; a missing sequence element is not. With replace false, an
+// created; an index equal to the length of its sequence appends an element
+// (a table when a name follows), an index beyond it is an error. With replace false, an
 // existing value at path is an error. Throws fhicl::exception (cant_insert)
 // naming the key (prefixed with `context` and '.' when not empty).
 void assignPath(Value& root, KeyPath const& path, Value v, bool replace,

@@ -91,8 +91,11 @@ void Lexer::skipToLineEnd() {
   while (!atEnd() && peek() != '\n') advance();
 }
 
+// Every line whose first word is "#include" is a directive, whatever
+// follows it, so that "#include\"x.fcl\"" or "#includes.fcl" is refused
+// rather than read as a comment that silently includes nothing.
 bool Lexer::atIncludeDirective() {
-  return top().text.compare(top().pos, 8, "#include") == 0 && !isWordChar(peek(8)) && atLineStart();
+  return top().text.compare(top().pos, 8, "#include") == 0 && atLineStart();
 }
 
 void Lexer::skipBlanks() {
@@ -115,7 +118,11 @@ void Lexer::skipBlanks() {
 void Lexer::readInclude() {
   Location const at = here();
   for (int i = 0; i < 8; ++i) advance();
-  while (peek() == ' ' || peek() == '\t') advance();
+  if (peek() != ' ' && peek() != '\t')
+    failAt(parse_error, at,
+           "malformed #include: expected a blank, then a file name in double quotes, after "
+           "#include");
+  skipSpaces();
   if (peek() != '"')
     failAt(parse_error, at, "malformed #include: expected a file name in double quotes");
   Location const nameAt = here();
@@ -212,6 +219,41 @@ Token Lexer::readAtom(Location const& start) {
   }
 }
 
+std::string Lexer::readAtomChars() {
+  std::string out;
+  while (isAtomChar(peek())) {
+    out += peek();
+    advance();
+  }
+  return out;
+}
+
+void Lexer::skipSpaces() {
+  while (peek() == ' ' || peek() == '\t') advance();
+}
+
+Token Lexer::readComplex(Location const& start) {
+  auto malformed = [&] {
+    failAt(parse_error, start,
+           "malformed complex number: expected (real, imaginary) on one line, found " +
+               (atEnd() ? std::string("end of input") : showChar(peek())));
+  };
+  advance();
+  Token t{Tok::complex, "(", start};
+  skipSpaces();
+  std::string const re = readAtomChars();
+  skipSpaces();
+  if (re.empty() || peek() != ',') malformed();
+  advance();
+  skipSpaces();
+  std::string const im = readAtomChars();
+  skipSpaces();
+  if (im.empty() || peek() != ')') malformed();
+  advance();
+  t.text += re + ',' + im + ')';
+  return t;
+}
+
 Token Lexer::readAt(Location const& start) {
   advance();
   Token t{Tok::at, {}, start};
@@ -256,6 +298,8 @@ Token Lexer::next() {
       return Token{Tok::string, readQuoted(c, start), start};
     case '@':
       return readAt(start);
+    case '(':
+      return readComplex(start);
     default:
       break;
   }

@@ -1,7 +1,11 @@
 // fhicl::detail::Lexer: splits configuration text into tokens, skipping
 // blanks and comments (# and // to the end of the line) and following
-// `#include "file"` lines (a '#' first on its line) into the named files, so
-// that the parser sees one stream of tokens. Every token carries its file,
+// `#include "file"` lines into the named files, so that the parser sees one
+// stream of tokens. A line whose first non-blank text is "#include" is
+// always a directive: it must go on with a blank, a file name in double
+// quotes and nothing else but blanks or a comment ("#include\"a.fcl\"" and
+// "#includes" are errors; "# include" and an "#include" after other text on
+// its line are comments). Every token carries its file,
 // line, column and include chain for error messages.
 #ifndef fhiclcpp_Lexer_h
 #define fhiclcpp_Lexer_h
@@ -43,6 +47,7 @@ enum class Tok {
   doubleColon,
   string,
   atom,
+  complex,
   at,
   end
 };
@@ -50,7 +55,9 @@ enum class Tok {
 struct Token {
   Tok kind = Tok::end;
   // string: the content, escapes resolved; atom: its text (letters, digits
-  // and _ . + -, with [n] indices glued on); at: the word after '@'.
+  // and _ . + -, with [n] indices glued on); complex: "(re,im)", the two
+  // atoms in parentheses without the blanks around them; at: the word after
+  // '@'.
   std::string text;
   Location where;
 };
@@ -95,6 +102,11 @@ class Lexer {
   std::string readQuoted(char quote, Location const& start);
   Token readAtom(Location const& start);
   Token readAt(Location const& start);
+  // "(re, im)" on one line, blanks allowed around the parts.
+  Token readComplex(Location const& start);
+  // The atom characters at the current place (possibly none).
+  std::string readAtomChars();
+  void skipSpaces();
 
   std::vector<Frame> frames_;
 };

@@ -83,8 +83,10 @@ class ParameterSet {
   // Names of the members whose values are tables, in definition order.
   std::vector<std::string> get_pset_names() const;
 
-  // Stores value at key, creating missing tables on a dotted path; throws
-  // cant_insert if the key already holds a value or cannot be reached.
+  // Stores value at key, creating missing tables on a dotted path; an index
+  // equal to the length of its sequence appends ("range[2]" on a sequence of
+  // two). Throws cant_insert if the key already holds a value or cannot be
+  // reached (an index beyond the length included).
   template <class T>
   void put(std::string const& key, T const& value) {
     store(key, detail::encode(value, fullKey(key)), false);

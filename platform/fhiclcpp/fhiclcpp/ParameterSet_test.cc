@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -61,6 +62,9 @@ std::string readAs(ParameterSet const& p, std::string const& key, std::string co
   if (type == "uint64") return read<std::uint64_t>(p, key);
   if (type == "float") return read<float>(p, key);
   if (type == "double") return read<double>(p, key);
+  if (type == "complex") return read<std::complex<double>>(p, key);
+  if (type == "complex<float>") return read<std::complex<float>>(p, key);
+  if (type == "vector<complex>") return read<std::vector<std::complex<double>>>(p, key);
   if (type == "vector<int>") return read<std::vector<int>>(p, key);
   if (type == "vector<string>") return read<std::vector<std::string>>(p, key);
   if (type == "vector<vector<float>>") {
@@ -79,14 +83,16 @@ struct GetCase {
 };
 
 TEST(FhiclGet, ReadsEachTypeOrRefuses) {
-  ParameterSet const p = ParameterSet::make(R"(
+  ParameterSet const p = ParameterSet::make(R"doc(
     i: 42  neg: -7  hex: 0x1F  half: 1.5  sci: 1e3  quoted: "12"  word: abc
     i8max: 127  i8over: 128  u8max: 255  u8over: 256  i16min: -32768
     u64max: 18446744073709551615  i64min: -9223372036854775808  past64: 18446744073709551616
     flag: true  qflag: "false"  hugef: 1e300  minf: -inf  nothing: nil
     seq: [1, 2, 3]  mixed: [1, "a", 2.5]  grid: [[1, 2.5], []]  tbl: { x: 1 }
     precise: 9007199254740993
-  )");
+    z: (5,6)  zforms: (0x10, -1.5e2)  zinf: (-inf,+infinity)  zq: "(1,2)"  zbig: (1e300,0)
+    zseq: [(1,2), 3]
+  )doc");
   GetCase const cases[] = {
       {"i", "int32", "42"},
       {"i", "double", "42"},
@@ -134,6 +140,22 @@ TEST(FhiclGet, ReadsEachTypeOrRefuses) {
       {"i", "vector<int>", "!the number 42 cannot be read as a sequence"},
       {"tbl", "int32", "!a table cannot be read as int32"},
       {"tbl.x", "uint8", "1"},
+      {"z", "complex", "(5,6)"},
+      {"z", "complex<float>", "(5,6)"},
+      {"z", "string", "(5,6)"},
+      {"zforms", "complex", "(16,-150)"},
+      {"zforms", "string", "(0x10,-1.5e2)"},
+      {"zinf", "complex", "(-inf,inf)"},
+      {"zq", "complex", "(1,2)"},
+      {"zbig", "complex<float>",
+       "!the complex number (1e300,0) cannot be read as complex<float> "
+       "(out of range)"},
+      {"zseq", "vector<complex>", "(1,2),(3,0)"},
+      {"i", "complex", "(42,0)"},
+      {"z", "double", "!key \"z\": the complex number (5,6) cannot be read as double"},
+      {"z", "int32", "!the complex number (5,6) cannot be read as int32"},
+      {"word", "complex", "!the string \"abc\" cannot be read as complex<double>"},
+      {"tbl", "complex", "!a table cannot be read as complex<double>"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " as " + c.type);
@@ -219,15 +241,18 @@ TEST(FhiclPut, BuildsSetsInCode) {
   p.put("range", std::vector<double>{0.5, 100});
   p.put("names", std::vector<std::string>{"a", "b"});
   p.put("sets", std::vector<ParameterSet>{inner});
+  p.put("z", std::complex<double>(0.1, -2));
+  p.put("range[2]", 7);  // an index equal to the length appends
 
   EXPECT_EQ(p.get<float>("ratio"), 0.1f);
   EXPECT_EQ(p.get<double>("ratio"), 0.1);  // stored as written, not as the float's binary value
   EXPECT_EQ(p.get<int>("physics.producers.huff.bits"), 12);
   EXPECT_EQ(p.get<ParameterSet>("sets[0]"), inner);
+  EXPECT_EQ(p.get<std::complex<double>>("z"), std::complex<double>(0.1, -2));
   EXPECT_EQ(p.to_string(),
             "physics:{producers:{huff:{module_type:\"TarnCompression\" use_diffs:true bits:12}}} "
-            "shift:-3 ratio:0.1 range:[0.5,100] names:[\"a\",\"b\"] "
-            "sets:[{module_type:\"TarnCompression\" use_diffs:true}]");
+            "shift:-3 ratio:0.1 range:[0.5,100,7] names:[\"a\",\"b\"] "
+            "sets:[{module_type:\"TarnCompression\" use_diffs:true}] z:(0.1,-2)");
 
   try {
     p.put("shift", 4);
@@ -238,6 +263,8 @@ TEST(FhiclPut, BuildsSetsInCode) {
   }
   EXPECT_THROW(p.put("shift.x", 1), fhicl::exception);
   EXPECT_THROW(p.put("nan", std::nan("")), fhicl::exception);
+  EXPECT_THROW(p.put("znan", std::complex<double>(1, std::nan(""))), fhicl::exception);
+  EXPECT_THROW(p.put("range[4]", 1), fhicl::exception);
   EXPECT_THROW(p.put("bad key", 1), fhicl::exception);
 
   p.put_or_replace("shift", 4);
@@ -251,7 +278,9 @@ TEST(FhiclWrite, IndentedTextReadsBackEqual) {
   ParameterSet p = ParameterSet::make(R"(
     s: "quote\" back\\ nl\n tab\t"  lit: 'a#b//c'  n: nil  e: {}  q: []  h: 0x10  f: -2.5e-3
     i: +inf  deep: { a: [ [1, 2], [], [ { x: [ {} ] } ] ] }  flags: [true, false]
+    z: ( 5 , -6e-1 )  zs: [(0x1F,+inf), (1,2)]
   )");
+  p.put("zput", std::complex<float>(0.1f, 3));
   p.put("f32", 3.14159f);
   p.put("big", std::numeric_limits<std::uint64_t>::max());
   p.put("small", std::numeric_limits<std::int64_t>::min());
@@ -267,6 +296,9 @@ TEST(FhiclWrite, IndentedTextReadsBackEqual) {
   EXPECT_EQ(again.get<std::string>("s"), "quote\" back\\ nl\n tab\t");
   EXPECT_EQ(again.get<float>("f32"), 3.14159f);
   EXPECT_EQ(again.get<double>("tiny"), 5e-324);
+  EXPECT_NE(text.find("z: (5,-6e-1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("zs: [(0x1F,+inf), (1,2)]\n"), std::string::npos) << text;
+  EXPECT_EQ(again.get<std::complex<float>>("zput"), std::complex<float>(0.1f, 3));
 }
 
 TEST(FhiclCompare, EqualityIgnoresOrderNotKind) {
@@ -276,6 +308,12 @@ TEST(FhiclCompare, EqualityIgnoresOrderNotKind) {
   EXPECT_NE(ParameterSet::make("a: [1, 2]"), ParameterSet::make("a: [2, 1]"));
   EXPECT_NE(ParameterSet::make("a: 1"), ParameterSet::make("a: 1 b: 1"));
   EXPECT_NE(ParameterSet::make("a: {}"), ParameterSet::make("a: []"));
+  // Complex numbers compare by the values of their parts, never equal to a
+  // plain number or a string.
+  EXPECT_EQ(ParameterSet::make("z: (0x10,1.50)"), ParameterSet::make("z: (16,1.5)"));
+  EXPECT_NE(ParameterSet::make("z: (1,2)"), ParameterSet::make("z: (2,1)"));
+  EXPECT_NE(ParameterSet::make("z: (1,0)"), ParameterSet::make("z: 1"));
+  EXPECT_NE(ParameterSet::make("z: (1,2)"), ParameterSet::make("z: \"(1,2)\""));
 }
 
 using fhicl::detail::Entry;

@@ -1,5 +1,7 @@
 #include "fhiclcpp/Parser.h"
 
+#include <utility>
+
 namespace fhicl::detail {
 
 namespace {
@@ -10,6 +12,8 @@ std::string describe(Token const& t) {
       return "end of input";
     case Tok::string:
       return "the string \"" + t.text + "\"";
+    case Tok::complex:
+      return "the complex number " + t.text;
     case Tok::at:
       return "'@" + t.text + "'";
     default:
@@ -128,13 +132,15 @@ void Parser::topLevelItem() {
 
 void Parser::definition(Value& table, bool topLevel, int depth) {
   Location at;
-  std::optional<KeyPath> const path = definitionHead(table, topLevel, depth, at);
+  Guard mode = Guard::none;
+  std::optional<KeyPath> const path = definitionHead(table, topLevel, depth, at, mode);
   if (!path) return;
-  assign(table, *path, value(depth + static_cast<int>(path->size()) - 1), topLevel, at);
+  Value v = value(depth + static_cast<int>(path->size()) - 1);
+  bind(table, *path, std::move(v), topLevel, at, mode, std::exchange(lastGuards_, {}));
 }
 
-std::optional<KeyPath> Parser::definitionHead(Value& table, bool topLevel, int depth,
-                                              Location& at) {
+std::optional<KeyPath> Parser::definitionHead(Value& table, bool topLevel, int depth, Location& at,
+                                              Guard& mode) {
   Token const t = take();
   at = t.where;
   if (t.kind == Tok::at && t.text == "table") {
@@ -155,8 +161,12 @@ std::optional<KeyPath> Parser::definitionHead(Value& table, bool topLevel, int d
   }
   // The key, and the tables its steps may create.
   charge(t.text.size() + (path.size() - 1) * valueBytes, t.where);
+  mode = modifier(t.text);
   expect(Tok::colon, "':' after key \"" + t.text + "\"");
   if (peek().kind == Tok::at && peek().text == "erase") {
+    if (mode != Guard::none)
+      failAt(parse_error, peek().where,
+             "@erase cannot follow a binding modifier (key \"" + brief(t.text) + "\")");
     take();
     erase(table, path, topLevel, t.where);
     return std::nullopt;
@@ -164,8 +174,98 @@ std::optional<KeyPath> Parser::definitionHead(Value& table, bool topLevel, int d
   return path;
 }
 
+Guard Parser::modifier(std::string const& key) {
+  if (peek().kind != Tok::at) return Guard::none;
+  Token const m = take();
+  if (m.text == "protect_ignore") return Guard::ignore;
+  if (m.text == "protect_error") return Guard::error;
+  failAt(parse_error, m.where,
+         "unknown binding modifier @" + m.text + " after key \"" + brief(key) +
+             "\" (expected @protect_ignore or @protect_error)");
+}
+
+Protections& Parser::scope(bool topLevel) {
+  if (!topLevel) return bodies_.back();
+  return inProlog_ ? prologGuards_ : mainGuards_;
+}
+
+namespace {
+
+std::string const& modeName(Guard g) {
+  static std::string const ignore = "@protect_ignore", error = "@protect_error";
+  return g == Guard::error ? error : ignore;
+}
+
+// What one recorded protection adds to the expanded size, besides its key.
+constexpr std::size_t protectionBytes = sizeof(Protections::value_type) + 4 * sizeof(void*);
+
+}  // namespace
+
+bool Parser::guarded(Protections const& scope, KeyPath const& path, Location const& at) {
+  if (scope.empty()) return false;
+  std::string const key = keyString(path);
+  Protections::value_type const* strongest = nullptr;
+  auto consider = [&](Protections::value_type const& g) {
+    if (!strongest || (g.second.mode == Guard::error && strongest->second.mode != Guard::error))
+      strongest = &g;
+  };
+  // The binding and every table or sequence holding it: the prefixes of its
+  // key that end a step, as keyString writes them.
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < path.size(); ++n) {
+    KeyPart const& part = path[n];
+    end += part.isIndex ? std::to_string(part.index).size() + 2 : part.name.size() + (n ? 1 : 0);
+    auto const it = scope.find(std::string_view(key).substr(0, end));
+    if (it != scope.end()) consider(*it);
+  }
+  // The bindings inside it.
+  for (char const sep : {'.', '['}) {
+    std::string const below = key + sep;
+    auto const it = scope.lower_bound(below);
+    if (it != scope.end() && it->first.compare(0, below.size(), below) == 0) consider(*it);
+  }
+  if (!strongest) return false;
+  if (strongest->second.mode == Guard::ignore) return true;
+  std::string const& owner = strongest->first;
+  failAt(cant_insert, at,
+         "cannot change key \"" + brief(key) + "\": \"" + brief(owner) + "\" is protected by " +
+             modeName(strongest->second.mode) + " at " + strongest->second.where.describe() +
+             "; refused");
+}
+
+void Parser::bind(Value& table, KeyPath const& path, Value v, bool topLevel, Location const& at,
+                  Guard mode, Protections inner) {
+  Protections& guards = scope(topLevel);
+  if (guarded(guards, path, at)) return;
+  assign(table, path, std::move(v), topLevel, at);
+  if (inner.empty() && mode == Guard::none) return;
+  std::string const key = keyString(path);
+  for (auto& g : inner) {
+    std::string full = joinKey(key, g.first);
+    charge(full.size() + protectionBytes, at);
+    guards[std::move(full)] = std::move(g.second);
+  }
+  if (mode != Guard::none) {
+    charge(key.size() + protectionBytes, at);
+    guards[key] = Protection{mode, at};
+  }
+}
+
 void Parser::assign(Value& table, KeyPath const& path, Value v, bool topLevel, Location const& at) {
   std::string const& first = path.front().name;
+  bool const main = topLevel && !inProlog_;
+  if (main && path.size() > 1 && prologNames_.count(first)) {
+    // The prolog's value of `first` stays as it was; the main document
+    // starts a binding of its own, which later references see.
+    if (path[1].isIndex)
+      failAt(cant_insert, at,
+             "cannot set key \"" + brief(keyString(path)) + "\": \"" + first +
+                 "\" is defined only in the prolog (define it outside the prolog before "
+                 "indexing it)");
+    // Like a whole redefinition, it keeps the prolog value's place.
+    *table.member(first) = Value::makeTable();
+    prologNames_.erase(first);
+  }
   bool const existed = table.member(first) != nullptr;
   try {
     assignPath(table, path, std::move(v), true);
@@ -176,15 +276,22 @@ void Parser::assign(Value& table, KeyPath const& path, Value v, bool topLevel, L
   if (inProlog_) {
     if (!existed) prologNames_.insert(first);
   } else {
-    // A whole new top-level value leaves the prolog; a dotted override of a
-    // prolog value changes the prolog value.
+    // A whole new top-level value leaves the prolog.
     seenMain_ = true;
-    if (path.size() == 1) prologNames_.erase(first);
+    prologNames_.erase(first);
   }
 }
 
 void Parser::erase(Value& table, KeyPath const& path, bool topLevel, Location const& at) {
   KeyPart const& last = path.back();
+  bool const main = topLevel && !inProlog_;
+  if (main) seenMain_ = true;
+  // Outside the prolog, a dotted key into a prolog-only name names nothing.
+  if (main && path.size() > 1 && prologNames_.count(path.front().name)) return;
+  Protections const& guards = scope(topLevel);
+  if (guarded(guards, path, at)) return;
+  // Erasing an element moves the elements after it: a change of each.
+  if (last.isIndex && guarded(guards, KeyPath(path.begin(), path.end() - 1), at)) return;
   if (last.isIndex) {
     Value const* parent = findPath(table, KeyPath(path.begin(), path.end() - 1));
     if (parent && parent->isSequence() && last.index < parent->items().size()) {
@@ -196,15 +303,14 @@ void Parser::erase(Value& table, KeyPath const& path, bool topLevel, Location co
     }
   }
   erasePath(table, path);
-  if (!topLevel) return;
-  if (!inProlog_) seenMain_ = true;
-  if (path.size() == 1) prologNames_.erase(path.front().name);
+  if (topLevel && path.size() == 1) prologNames_.erase(path.front().name);
 }
 
 void Parser::spliceTable(Value& table, bool topLevel, Location const& at, int depth) {
   Value source = reference("table", depth);
   for (auto& e : source.takeMembers())
-    assign(table, KeyPath{KeyPart{e.name, 0, false}}, std::move(e.value), topLevel, at);
+    bind(table, KeyPath{KeyPart{e.name, 0, false}}, std::move(e.value), topLevel, at, Guard::none,
+         {});
 }
 
 Value Parser::reference(std::string const& kind, int depth) {
@@ -272,6 +378,11 @@ Value Parser::leaf(int depth) {
       charge(valueBytes + v.text().size(), t.where);
       return v;
     }
+    case Tok::complex: {
+      Value v = complexAtom(t);
+      charge(valueBytes + v.text().size(), t.where);
+      return v;
+    }
     case Tok::at:
       if (t.text == "local") return reference("local", depth);
       if (t.text == "nil") {
@@ -307,13 +418,30 @@ Value Parser::atom(Token const& t) {
          "invalid value '" + t.text + "' (strings other than simple names need quotes)");
 }
 
+Value Parser::complexAtom(Token const& t) {
+  Number re, im;
+  switch (parseComplex(t.text, re, im)) {
+    case NumberParse::ok:
+      return Value::makeComplex(t.text);
+    case NumberParse::outOfRange:
+      failAt(parse_error, t.where, "complex number " + t.text + " is out of range");
+    case NumberParse::notNumber:
+      break;
+  }
+  failAt(parse_error, t.where,
+         "invalid complex number " + t.text + " (both parts must be numbers)");
+}
+
 Value Parser::tableBody(Location const& open, int depth) {
+  bodies_.emplace_back();
   Value table = Value::makeTable();
   while (peek().kind != Tok::rbrace) {
     if (peek().kind == Tok::end) neverClosed(open, '{');
     definition(table, false, depth);
   }
   take();
+  lastGuards_ = std::move(bodies_.back());
+  bodies_.pop_back();
   return table;
 }
 
@@ -323,15 +451,28 @@ Value Parser::sequenceBody(Location const& open, int depth) {
     take();
     return Value::makeSequence(std::move(items));
   }
+  Protections guards;
   do {
     if (peek().kind == Tok::end) neverClosed(open, '[');
     if (peek().kind == Tok::at && peek().text == "sequence") {
       spliceSequence(items, depth);
     } else {
       items.push_back(value(depth));
+      if (!lastGuards_.empty()) elementGuards(guards, items.size() - 1, open);
     }
   } while (!sequenceEnds(open));
+  lastGuards_ = std::move(guards);
   return Value::makeSequence(std::move(items));
+}
+
+void Parser::elementGuards(Protections& guards, std::size_t index, Location const& at) {
+  std::string const prefix = '[' + std::to_string(index) + ']';
+  for (auto& g : lastGuards_) {
+    std::string key = joinKey(prefix, g.first);
+    charge(key.size() + protectionBytes, at);
+    guards[std::move(key)] = std::move(g.second);
+  }
+  lastGuards_.clear();
 }
 
 void Parser::spliceSequence(std::vector<Value>& items, int depth) {

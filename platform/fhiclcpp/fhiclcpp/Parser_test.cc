@@ -30,6 +30,15 @@ struct DocCase {
   char const* compact;  // expected to_string() of the whole document
 };
 
+void expectReads(DocCase const& c) {
+  SCOPED_TRACE(c.name);
+  try {
+    EXPECT_EQ(ParameterSet::make(c.doc).to_string(), c.compact);
+  } catch (cet::exception const& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
 TEST(FhiclDocument, ReadsToExpectedTree) {
   DocCase const cases[] = {
       {"later definition wins", "a: 1 a: 2", "a:2"},
@@ -53,8 +62,11 @@ TEST(FhiclDocument, ReadsToExpectedTree) {
       {"two prologs",
        "BEGIN_PROLOG a: 1 END_PROLOG BEGIN_PROLOG b: @local::a END_PROLOG c: @local::b", "c:1"},
       {"main redefinition leaves the prolog", "BEGIN_PROLOG a: 1 END_PROLOG a: 2", "a:2"},
-      {"dotted override of a prolog value stays in the prolog",
-       "BEGIN_PROLOG t: {x: 1} END_PROLOG t.y: 2 c: @local::t", "c:{x:1 y:2}"},
+      {"dotted key into a prolog-only name starts a main table",
+       "BEGIN_PROLOG t: {x: 1} END_PROLOG t.y: 2 c: @local::t", "t:{y:2} c:{y:2}"},
+      {"dotted override of a prolog value inside a prolog stays in the prolog",
+       "BEGIN_PROLOG t: {x: 1} END_PROLOG BEGIN_PROLOG t.y: 2 END_PROLOG c: @local::t",
+       "c:{x:1 y:2}"},
       {"reference with path and index",
        "BEGIN_PROLOG t: {s: [{v: 7}, 8]} END_PROLOG x: @local::t.s[0].v y: @local::t.s[1]",
        "x:7 y:8"},
@@ -80,14 +92,53 @@ TEST(FhiclDocument, ReadsToExpectedTree) {
        "physics:{producers:{huff:{module_type:\"TarnCompression\" table_file:\"table.txt\" "
        "use_diffs:true}} p1:[\"huff\"] trigger_paths:[\"p1\"]}"},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      EXPECT_EQ(ParameterSet::make(c.doc).to_string(), c.compact);
-    } catch (cet::exception const& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
+  for (auto const& c : cases) expectReads(c);
+}
+
+// Complex numbers, sequences extended by index, dotted keys into names that
+// only the prolog defines, and binding modifiers.
+TEST(FhiclDocument, ReadsNewerRulesToExpectedTree) {
+  DocCase const cases[] = {
+      {"complex number", "x: (5,6)", "x:(5,6)"},
+      {"complex parts in every number form, blanks dropped",
+       "a: ( -1.5e3 , 0x1F ) b: (+inf,-infinity) c: (.5,1.) d: (007,-0)",
+       "a:(-1.5e3,0x1F) b:(+inf,-infinity) c:(.5,1.) d:(007,-0)"},
+      {"complex numbers in sequences and references",
+       "BEGIN_PROLOG z: (1,2) END_PROLOG s: [(3,4), @local::z]", "s:[(3,4),(1,2)]"},
+      {"index equal to the length appends", "seq: [1,2,3] seq[3]: 4", "seq:[1,2,3,4]"},
+      {"appending one at a time", "s: [] s[0]: a s[1]: b s[0]: c", "s:[\"c\",\"b\"]"},
+      {"appended element with a dotted rest is a table", "t: {s: [{a: 1}]} t.s[1].b: 2",
+       "t:{s:[{a:1},{b:2}]}"},
+      {"prolog value copied into a main table of the same name",
+       "BEGIN_PROLOG t: {a: 11 b: 12} END_PROLOG t.a: @local::t.b", "t:{a:12}"},
+      {"prolog value untouched by the main table",
+       "BEGIN_PROLOG t: {a: 1 b: 2} END_PROLOG x: @local::t t.a: 5 y: @local::t",
+       "t:{a:5} x:{a:1 b:2} y:{a:5}"},
+      {"dotted erasure into a prolog-only name erases nothing",
+       "BEGIN_PROLOG t: {a: 1 b: 2} END_PROLOG t.a: @erase x: @local::t", "x:{a:1 b:2}"},
+      {"protect_ignore", "a @protect_ignore: 1 a: 2 b: 3 a: @erase", "a:1 b:3"},
+      {"protect_ignore before protect_error", "a @protect_ignore: 1 a @protect_error: 2 a: 3",
+       "a:1"},
+      {"protected table protects its members",
+       "t @protect_ignore: {x: 1} t.x: 2 t.y: 3 t.x: @erase t: {}", "t:{x:1}"},
+      {"protected member protects the tables holding it",
+       "t: {x @protect_ignore: 1 y: 2} t.x: 5 t.y: 6 t: {} t.z: 7", "t:{x:1 y:6 z:7}"},
+      {"dotted key protects its last step only", "t.a @protect_ignore: 1 t.a: 2 t.b: 3",
+       "t:{a:1 b:3}"},
+      {"protected element of a sequence",
+       "s: [{v @protect_ignore: 1}, 2] s[0].v: 9 s[1]: 3 s[2]: 4 s[1]: @erase", "s:[{v:1},3,4]"},
+      {"protection inside a table that is set by a dotted key",
+       "p.q: {r @protect_ignore: 1} p.q.r: 2 p: 0", "p:{q:{r:1}}"},
+      {"spliced member does not override a protected one",
+       "d: {a: 5 b: 6} m: {a @protect_ignore: 1 @table::d}", "d:{a:5 b:6} m:{a:1 b:6}"},
+      {"a copy of a protected binding is not protected",
+       "a @protect_error: {x: 1} b: @local::a b.x: 2", "a:{x:1} b:{x:2}"},
+      {"prolog protection holds within the prologs only",
+       "BEGIN_PROLOG a @protect_ignore: 1 END_PROLOG BEGIN_PROLOG a: 2 END_PROLOG "
+       "b: @local::a a: 3",
+       "a:3 b:1"},
+  };
+  for (auto const& c : cases) expectReads(c);
 }
 
 // A table as a plain list searched from the front: what the tables of a
@@ -181,6 +232,17 @@ struct ErrorCase {
   char const* fragment;  // part of the message, usually naming the place
 };
 
+void expectError(ErrorCase const& c) {
+  SCOPED_TRACE(c.name);
+  try {
+    ParameterSet::make(c.doc);
+    ADD_FAILURE() << "no error";
+  } catch (fhicl::exception const& e) {
+    EXPECT_EQ(e.categoryCode(), c.kind) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+  }
+}
+
 TEST(FhiclDocument, RejectsWithPlaceAndKind) {
   ErrorCase const cases[] = {
       {"trailing comma", "a: [1, 2,]", fhicl::parse_error,
@@ -227,16 +289,65 @@ TEST(FhiclDocument, RejectsWithPlaceAndKind) {
        "tables and sequences nested more than 200 deep at <string>:1:204"},
       {"nul byte", std::string("a: 1\0", 5), fhicl::parse_error, "unexpected character byte 0x00"},
   };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      ParameterSet::make(c.doc);
-      ADD_FAILURE() << "no error";
-    } catch (fhicl::exception const& e) {
-      EXPECT_EQ(e.categoryCode(), c.kind) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
-    }
-  }
+  for (auto const& c : cases) expectError(c);
+}
+
+TEST(FhiclDocument, RejectsNewerRulesWithPlaceAndKind) {
+  ErrorCase const cases[] = {
+      {"complex without imaginary part", "x: (5,)", fhicl::parse_error,
+       "malformed complex number: expected (real, imaginary) on one line, found ')' at "
+       "<string>:1:4"},
+      {"complex without comma", "x: (5 6)", fhicl::parse_error, "malformed complex number"},
+      {"complex over two lines", "x: (5,\n6)", fhicl::parse_error, "malformed complex number"},
+      {"complex never closed", "x: (5,6", fhicl::parse_error, "found end of input"},
+      {"complex of a name", "x: (a,1)", fhicl::parse_error,
+       "invalid complex number (a,1) (both parts must be numbers) at <string>:1:4"},
+      {"complex part out of range", "x: (1,1e999)", fhicl::parse_error,
+       "complex number (1,1e999) is out of range"},
+      {"index past the length", "seq: [1,2,3]\nseq[5]: 4", fhicl::cant_insert,
+       "cannot set key \"seq[5]\": \"seq[5]\" does not exist (\"seq\" has 3 elements; an "
+       "index equal to the length appends one) at <string>:2:1"},
+      {"index past the length in a table", "t: {s: []} t.s[1].x: 4", fhicl::cant_insert,
+       "cannot set key \"t.s[1].x\": \"t.s[1]\" does not exist"},
+      {"appended element indexed again", "s: [] s[0][0]: 1", fhicl::cant_insert,
+       "\"s[0]\" does not exist"},
+      {"main table of a prolog name lacks the prolog's members",
+       "BEGIN_PROLOG t: {a: 11 b: 12} END_PROLOG t.a: 7 x: @local::t.b", fhicl::cant_find,
+       "@local::t.b names nothing defined before it at <string>:1:60"},
+      {"index into a prolog-only name", "BEGIN_PROLOG s: [1] END_PROLOG s[0]: 2",
+       fhicl::cant_insert, "cannot set key \"s[0]\": \"s\" is defined only in the prolog"},
+      {"protect_error", "a @protect_error: 1\na: 2", fhicl::cant_insert,
+       "cannot change key \"a\": \"a\" is protected by @protect_error at <string>:1:1; "
+       "refused at <string>:2:1"},
+      {"protect_error against erasure", "a @protect_error: 1\n\na: @erase", fhicl::cant_insert,
+       "\"a\" is protected by @protect_error at <string>:1:1; refused at <string>:3:1"},
+      {"protect_error of a table against a member", "t @protect_error: {x: 1}\nt.y: 2",
+       fhicl::cant_insert,
+       "cannot change key \"t.y\": \"t\" is protected by @protect_error at <string>:1:1; "
+       "refused at <string>:2:1"},
+      {"protect_error of a member against its table", "t: {x @protect_error: 1}\nt: {}",
+       fhicl::cant_insert,
+       "cannot change key \"t\": \"t.x\" is protected by @protect_error at <string>:1:5"},
+      {"protect_error wins over protect_ignore", "t @protect_ignore: {x @protect_error: 1}\nt.x: 2",
+       fhicl::cant_insert,
+       "\"t.x\" is protected by @protect_error at <string>:1:21; refused at <string>:2:1"},
+      {"protect_error inside a table body", "t: { a @protect_error: 1 a: 2 }", fhicl::cant_insert,
+       "cannot change key \"a\": \"a\" is protected by @protect_error at <string>:1:6; refused "
+       "at <string>:1:26"},
+      {"erasing an element before a protected one", "s: [1, {v @protect_error: 2}]\ns[0]: @erase",
+       fhicl::cant_insert, "\"s[1].v\" is protected by @protect_error"},
+      {"protect_error in the prolog", "BEGIN_PROLOG a @protect_error: 1 a: 2 END_PROLOG",
+       fhicl::cant_insert,
+       "protected by @protect_error at <string>:1:14; refused at <string>:1:34"},
+      {"splice over a protected member", "d: {a: 5}\nm: {a @protect_error: 1 @table::d}",
+       fhicl::cant_insert, "cannot change key \"a\": \"a\" is protected by @protect_error"},
+      {"unknown modifier", "a @protect: 1", fhicl::parse_error,
+       "unknown binding modifier @protect after key \"a\" (expected @protect_ignore or "
+       "@protect_error) at <string>:1:3"},
+      {"modifier before @erase", "a @protect_ignore: @erase", fhicl::parse_error,
+       "@erase cannot follow a binding modifier (key \"a\") at <string>:1:20"},
+  };
+  for (auto const& c : cases) expectError(c);
 }
 
 // Files in a scratch directory, with FHICL_FILE_PATH set or unset per test
@@ -352,6 +463,51 @@ TEST_F(FhiclIncludes, ErrorsNameFileLineAndIncludeChain) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->categoryCode(), fhicl::cant_find);
   EXPECT_NE(std::string(e->what()).find(path("missing.fcl")), std::string::npos) << e->what();
+}
+
+// A line starting with #include is a directive; it needs a blank and a quoted
+// name, whether or not the file exists.
+TEST_F(FhiclIncludes, DirectiveNeedsABlankAndAQuotedName) {
+  write("a.fcl", "a: 1\n");
+  ::setenv("FHICL_FILE_PATH", dir_.c_str(), 1);
+  DocCase const reads[] = {
+      {"blank", "#include \"a.fcl\"\nb: 2", "a:1 b:2"},
+      {"tab, indented, comment after", "  #include\t\"a.fcl\" // x\nb: 2", "a:1 b:2"},
+      {"hash and word apart is a comment", "# include \"a.fcl\"\nb: 2", "b:2"},
+      {"after other text is a comment", "b: 2 #include\"a.fcl\"", "b:2"},
+      {"doubled hash is a comment", "##include \"a.fcl\"\nb: 2", "b:2"},
+  };
+  for (auto const& c : reads) expectReads(c);
+  ErrorCase const fails[] = {
+      {"no blank, file exists", "#include\"a.fcl\"\nb: 2", fhicl::parse_error,
+       "malformed #include: expected a blank, then a file name in double quotes, after "
+       "#include at <string>:1:1"},
+      {"no blank, no such file", "b: 1\n#include\"nope.fcl\"", fhicl::parse_error,
+       "malformed #include: expected a blank, then a file name in double quotes, after "
+       "#include at <string>:2:1"},
+      {"glued word", "#includea.fcl\n", fhicl::parse_error, "malformed #include"},
+      {"nothing after", "#include", fhicl::parse_error, "malformed #include"},
+      {"no quotes", "#include a.fcl", fhicl::parse_error,
+       "malformed #include: expected a file name in double quotes"},
+  };
+  for (auto const& c : fails) expectError(c);
+}
+
+// Protections hold across included files, and the refusal names the file
+// and line of both definitions.
+TEST_F(FhiclIncludes, ProtectionErrorNamesBothFiles) {
+  write("shared.fcl", "huff @protect_error: { bits: 12 }\n");
+  write("job.fcl", "#include \"shared.fcl\"\nhuff.bits: 9\n");
+  auto const e = errorOf(path("job.fcl"));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->categoryCode(), fhicl::cant_insert);
+  EXPECT_NE(
+      std::string(e->what()).find("cannot change key \"huff.bits\": \"huff\" is protected by "
+                                  "@protect_error at " +
+                                  path("shared.fcl") + ":1:1 (included from " + path("job.fcl") +
+                                  ":1); refused at " + path("job.fcl") + ":2:1"),
+      std::string::npos)
+      << e->what();
 }
 
 TEST_F(FhiclIncludes, SameFileMayBeIncludedTwiceInSequence) {
@@ -481,6 +637,13 @@ std::string frontErasures(int length, int erasures) {
   return doc;
 }
 
+// A protected member `levels` tables deep, each table named by a name of
+// `length` letters: the protection's key holds every name on the way.
+std::string protectedUnderLongNames(int levels, std::size_t length) {
+  std::string const name(length, 'n');
+  return "t: " + repeat("{" + name + ": ", levels) + "{x @protect_ignore: 1}" + repeat("}", levels);
+}
+
 std::vector<LimitCase> tooLargeCases() {
   return {
       {"doubling copies", doublings(30), fhicl::parse_error, tooLarge()},
@@ -490,6 +653,8 @@ std::vector<LimitCase> tooLargeCases() {
       {"copies of a large string",
        "s: " + filler(maxExpandedBytes / 2) + "\nt: @local::s\nu: @local::s", fhicl::parse_error,
        tooLarge() + " at <string>:3:12"},
+      {"protections under long keys", protectedUnderLongNames(100, 20000), fhicl::parse_error,
+       tooLarge()},
       {"erasures moving a long sequence again and again", frontErasures(70000, 300),
        fhicl::parse_error,
        "the erasures of sequence elements move more than 16777216 elements (the limit of one "
@@ -519,6 +684,9 @@ std::vector<Doc> deepestDocs() {
       {"a table splice landing at the limit", "t: {m: " + tables(n - 1) + "}\nx: {@table::t}"},
       {"a sequence splice landing at the limit",
        "s: [" + sequences(n - 1) + "]\nx: [@sequence::s]"},
+      {"protections at the limit", "a: " + repeat("{a @protect_ignore: ", n - 1) +
+                                       "{x @protect_error: 1}" + repeat("}", n - 1) + "\na: 2\n" +
+                                       dotted(n) + ".y: 3"},
   };
 }
 

@@ -125,6 +125,21 @@ NumberParse parseNumber(std::string_view text, Number& out) {
   return NumberParse::ok;
 }
 
+NumberParse parseComplex(std::string_view text, Number& re, Number& im) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return NumberParse::notNumber;
+  std::string_view const inside = text.substr(1, text.size() - 2);
+  std::size_t const comma = inside.find(',');
+  if (comma == std::string_view::npos) return NumberParse::notNumber;
+  Number r, i;
+  NumberParse const a = parseNumber(inside.substr(0, comma), r);
+  NumberParse const b = parseNumber(inside.substr(comma + 1), i);
+  if (a == NumberParse::notNumber || b == NumberParse::notNumber) return NumberParse::notNumber;
+  if (a != NumberParse::ok || b != NumberParse::ok) return NumberParse::outOfRange;
+  re = r;
+  im = i;
+  return NumberParse::ok;
+}
+
 Value Value::makeBool(bool b) {
   Value v;
   v.kind_ = Kind::boolean;
@@ -144,6 +159,13 @@ Value Value::makeNumber(std::string text, Number const& n) {
   v.kind_ = Kind::number;
   v.text_ = std::move(text);
   v.num_ = n;
+  return v;
+}
+
+Value Value::makeComplex(std::string text) {
+  Value v;
+  v.kind_ = Kind::complex;
+  v.text_ = std::move(text);
   return v;
 }
 
@@ -454,6 +476,8 @@ std::string Value::describe() const {
       return bool_ ? "the boolean true" : "the boolean false";
     case Kind::number:
       return "the number " + text_;
+    case Kind::complex:
+      return "the complex number " + text_;
     case Kind::string:
       return "the string \"" + text_ + "\"";
     case Kind::sequence:
@@ -470,6 +494,14 @@ bool sameNumber(Number const& a, Number const& b) {
   if (a.exact && b.exact)
     return a.magnitude == b.magnitude && (a.negative == b.negative || a.magnitude == 0);
   return a.real == b.real;
+}
+
+// Both parts equal by value: "(1,0x2)" equals "(1.0,2)".
+bool sameComplex(std::string const& a, std::string const& b) {
+  Number ar, ai, br, bi;
+  if (parseComplex(a, ar, ai) != NumberParse::ok || parseComplex(b, br, bi) != NumberParse::ok)
+    return a == b;
+  return sameNumber(ar, br) && sameNumber(ai, bi);
 }
 
 // Same members, in any order: as names are unique, b has a member of each
@@ -494,6 +526,8 @@ bool operator==(Value const& a, Value const& b) {
       return a.bool_ == b.bool_;
     case Value::Kind::number:
       return sameNumber(a.num_, b.num_);
+    case Value::Kind::complex:
+      return sameComplex(a.text_, b.text_);
     case Value::Kind::string:
       return a.text_ == b.text_;
     case Value::Kind::sequence:

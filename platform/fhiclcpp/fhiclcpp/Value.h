@@ -1,6 +1,6 @@
 // fhicl::detail::Value: one node of a configuration tree, as the parser builds
-// it and fhicl::ParameterSet stores it: nil, a boolean, a number, a string, a
-// sequence of values or a table of named values. Values are plain copyable
+// it and fhicl::ParameterSet stores it: nil, a boolean, a number, a complex
+// number, a string, a sequence of values or a table of named values. Values are plain copyable
 // data; a table keeps its members in definition order with unique names, and
 // finds a member by name in constant time on average however many it has.
 #ifndef fhiclcpp_Value_h
@@ -32,6 +32,11 @@ enum class NumberParse { ok, notNumber, outOfRange };
 // inf/infinity. outOfRange: a float too large for a double.
 NumberParse parseNumber(std::string_view text, Number& out);
 
+// Reads `text` as a complex number written "(re,im)" without blanks, each
+// part a number atom as parseNumber reads it; sets re and im only when the
+// whole text is one (ok). outOfRange: a part too large for a double.
+NumberParse parseComplex(std::string_view text, Number& re, Number& im);
+
 // A keyed hash of `bytes` (SipHash-2-4 with the 128-bit key k0, k1). Never
 // throws.
 std::uint64_t sipHash24(std::string_view bytes, std::uint64_t k0, std::uint64_t k1);
@@ -62,7 +67,7 @@ class NameIndexPtr {
 
 class Value {
  public:
-  enum class Kind { nil, boolean, number, string, sequence, table };
+  enum class Kind { nil, boolean, number, complex, string, sequence, table };
 
   // A nil value.
   Value() = default;
@@ -78,6 +83,9 @@ class Value {
   static Value makeString(std::string s);
   // A number with its written form; `text` must satisfy parseNumber (ok).
   static Value makeNumber(std::string text, Number const& n);
+  // A complex number written "(re,im)"; `text` must satisfy parseComplex (ok).
+  // Its parts are read again from the text when needed.
+  static Value makeComplex(std::string text);
   static Value makeSequence(std::vector<Value> items);
   // An empty table.
   static Value makeTable();
@@ -87,7 +95,8 @@ class Value {
   bool isTable() const { return kind_ == Kind::table; }
   bool isSequence() const { return kind_ == Kind::sequence; }
 
-  // The content of a string, or the written form of a number.
+  // The content of a string, or the written form of a number or a complex
+  // number.
   std::string const& text() const { return text_; }
   // The boolean; meaningful for Kind::boolean only.
   bool boolean() const { return bool_; }

@@ -42,6 +42,7 @@ void atom(Value const& v, std::string& out) {
       out += v.boolean() ? "true" : "false";
       break;
     case Value::Kind::number:
+    case Value::Kind::complex:
       out += v.text();
       break;
     case Value::Kind::string:

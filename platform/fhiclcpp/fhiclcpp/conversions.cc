@@ -95,6 +95,7 @@ void decode(Value const& v, std::string& out, std::string const& key) {
   switch (v.kind()) {
     case Value::Kind::string:
     case Value::Kind::number:
+    case Value::Kind::complex:
       out = v.text();
       return;
     case Value::Kind::boolean:
@@ -129,6 +130,41 @@ void decode(Value const& v, float& out, std::string const& key) {
   out = static_cast<float>(n.real);
 }
 
+namespace {
+
+// The parts of v: a complex number, a plain number (imaginary part 0), or a
+// string holding either.
+void complexOf(Value const& v, double& re, double& im, char const* type, std::string const& key) {
+  Number r, i;
+  bool const text = v.kind() == Value::Kind::complex || v.kind() == Value::Kind::string;
+  if (text && parseComplex(v.text(), r, i) == NumberParse::ok) {
+    re = r.real;
+    im = i.real;
+  } else if (numberOf(v, r)) {
+    re = r.real;
+    im = 0;
+  } else {
+    mismatch(v, type, key);
+  }
+}
+
+}  // namespace
+
+void decode(Value const& v, std::complex<double>& out, std::string const& key) {
+  double re = 0, im = 0;
+  complexOf(v, re, im, "complex<double>", key);
+  out = {re, im};
+}
+
+void decode(Value const& v, std::complex<float>& out, std::string const& key) {
+  double re = 0, im = 0;
+  complexOf(v, re, im, "complex<float>", key);
+  for (double part : {re, im})
+    if (std::isfinite(part) && std::fabs(part) > std::numeric_limits<float>::max())
+      mismatch(v, "complex<float>", key, "out of range");
+  out = {static_cast<float>(re), static_cast<float>(im)};
+}
+
 Value encodeInteger(bool negative, std::uint64_t magnitude) {
   Number n;
   n.exact = true;
@@ -144,18 +180,36 @@ namespace {
 // A floating value from its shortest exact text, so that the stored number is
 // the one that reading its text back gives.
 template <class F>
-Value encodeFloating(F f, std::string const& key) {
+std::string floatingText(F f, std::string const& key) {
   if (std::isnan(f))
     throw fhicl::exception(cant_insert) << "cannot set key \"" << key << "\" to NaN";
   char buf[64];
   auto const r = std::to_chars(buf, buf + sizeof buf, f);
-  std::string text(buf, r.ptr);
+  return std::string(buf, r.ptr);
+}
+
+template <class F>
+Value encodeFloating(F f, std::string const& key) {
+  std::string text = floatingText(f, key);
   Number n;
   parseNumber(text, n);
   return Value::makeNumber(std::move(text), n);
 }
 
+template <class F>
+Value encodeComplex(std::complex<F> const& c, std::string const& key) {
+  return Value::makeComplex('(' + floatingText(c.real(), key) + ',' + floatingText(c.imag(), key) +
+                            ')');
+}
+
 }  // namespace
+
+Value encode(std::complex<double> const& c, std::string const& key) {
+  return encodeComplex(c, key);
+}
+Value encode(std::complex<float> const& c, std::string const& key) {
+  return encodeComplex(c, key);
+}
 
 Value encode(double d, std::string const& key) {
   return encodeFloating(d, key);

@@ -4,14 +4,18 @@
 // and the value when it cannot; encode() builds a value from a C++ object.
 //
 // Readable types: std::string, bool, every integer type (range-checked),
-// float, double, fhicl::ParameterSet, and std::vector of any of these.
-// Numbers read as strings give their written form; strings holding a number
-// or true/false may be read as numbers or booleans.
+// float, double, std::complex<double>, std::complex<float>,
+// fhicl::ParameterSet, and std::vector of any of these. Numbers and complex
+// numbers read as strings give their written form; strings holding a number,
+// a complex number or true/false may be read as numbers, complex numbers or
+// booleans. A plain number reads as a complex number with imaginary part 0;
+// a complex number never reads as a plain number.
 #ifndef fhiclcpp_conversions_h
 #define fhiclcpp_conversions_h
 
 #include "fhiclcpp/Value.h"
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -30,6 +34,8 @@ void decode(Value const& v, bool& out, std::string const& key);
 void decode(Value const& v, double& out, std::string const& key);
 void decode(Value const& v, float& out, std::string const& key);
 void decode(Value const& v, ParameterSet& out, std::string const& key);
+void decode(Value const& v, std::complex<double>& out, std::string const& key);
+void decode(Value const& v, std::complex<float>& out, std::string const& key);
 
 // The integer held by v (a number, or a string holding one) if it lies in
 // [lo, hi]; otherwise throws naming `type` ("int32", ...) and the key.
@@ -75,6 +81,10 @@ Value encode(bool b, std::string const& key);
 Value encode(double d, std::string const& key);
 Value encode(float f, std::string const& key);
 Value encode(ParameterSet const& p, std::string const& key);
+// Written "(re,im)", each part in its shortest exact form; NaN parts throw
+// cant_insert as above.
+Value encode(std::complex<double> const& c, std::string const& key);
+Value encode(std::complex<float> const& c, std::string const& key);
 // The integer (negative ? -magnitude : magnitude).
 Value encodeInteger(bool negative, std::uint64_t magnitude);
 
