@@ -4,9 +4,10 @@
 // fragments from the simulation's fragment builders, compressed products and
 // fragment vectors through their dictionaries, data files through the
 // data-file writer, XML-RPC requests as text, fragments and events as the
-// transport encodes them, and FHiCL documents (the job
-// files under <source dir>/jobs, the source directory defaulting to the one
-// this program was built from, and a few written here).
+// transport encodes them, event streams framed as an aggregator serves them,
+// and FHiCL documents (the job files under <source dir>/jobs, the source
+// directory defaulting to the one this program was built from, and a few
+// written here).
 // Seeds are small, so that replaying them takes seconds.
 #include "fuzz/FixedTable.hh"
 
@@ -18,6 +19,7 @@
 #include "tarndaq/Compression/HuffmanTable.hh"
 #include "tarndaq/Compression/SymProb.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
+#include "tarndaq/OnlineStream/StreamFrame.hh"
 #include "tarndaq/Simulation/GaussianNoise.hh"
 #include "tarndaq/Simulation/SimFragments.hh"
 #include "tarndaq/Transport/EventMessage.hh"
@@ -358,8 +360,8 @@ void requests(fs::path const& root) {
   std::string const init = call("daq.init", stringParam("daq: { run: 1 }"));
   s.add("run-cycle", init + nul + call("daq.start", intParam(7)) + nul + call("daq.pause") + nul +
                          call("daq.resume") + nul + call("daq.stop") + nul + call("daq.shutdown"));
-  s.add("queries",
-        call("daq.status") + nul + call("daq.legal_commands") + nul + call("daq.report"));
+  s.add("queries", call("daq.status") + nul + call("daq.legal_commands") + nul +
+                       call("daq.report") + nul + call("daq.metrics"));
   s.add("refused", call("daq.start", intParam(-1)) + nul + call("daq.pause") + nul +
                        call("daq.init", stringParam("#include \"x.fcl\"")) + nul +
                        call("daq.soft_init", stringParam("a: {")));
@@ -383,25 +385,65 @@ void fragmentWire(fs::path const& root) {
   add("header-only", artdaq::Fragment(0, 3, 1, 2));
 }
 
-// Events as an event builder sends them: the fragments of one event as a
-// product, and an event without products.
-void eventMessages(fs::path const& root) {
-  Seeds s(root, "event_message");
-  std::vector<artdaq::Fragment> all = digitizers(4);
-  all.push_back(triggerFragment(4));
+// An event as an event builder sends it: the fragments of one event as a
+// product, and a small product beside it.
+transport::EventMessage eventMessage(std::uint32_t event) {
+  std::vector<artdaq::Fragment> all = digitizers(event);
+  all.push_back(triggerFragment(event));
   using Fragments = std::vector<artdaq::Fragment>;
   art::Wrapper<Fragments> const w(std::make_unique<Fragments>(all));
   transport::EventMessage m;
-  m.id = art::EventID(12, 0, 4);
+  m.id = art::EventID(12, 0, event);
   m.products.push_back(
       {{"std::vector<artdaq::Fragment>", "daq", "V1720", "DAQ"},
        art::DictionaryRegistry::instance().write("std::vector<artdaq::Fragment>", w)});
   m.products.push_back({{"tarn::CompressedV172x", "huff", "", "Compress"}, {1, 2, 3}});
+  return m;
+}
+
+// Events as an event builder sends them, with products and without.
+void eventMessages(fs::path const& root) {
+  Seeds s(root, "event_message");
+  transport::EventMessage m = eventMessage(4);
   std::vector<unsigned char> const full = transport::encode(m);
   s.add("two-products", Bytes(full.begin(), full.end()));
   m.products.clear();
   std::vector<unsigned char> const empty = transport::encode(m);
   s.add("no-products", Bytes(empty.begin(), empty.end()));
+}
+
+void putFrame(Bytes& b, stream::FrameType type, std::vector<unsigned char> const& payload) {
+  auto const header = stream::encodeHeader(type, payload.size());
+  b.insert(b.end(), header.begin(), header.end());
+  b.insert(b.end(), payload.begin(), payload.end());
+}
+
+// Event streams as an aggregator serves them: the product list first, then
+// events, and a new list when the products change.
+void streamFrames(fs::path const& root) {
+  Seeds s(root, "stream_frame");
+  using stream::FrameType;
+  transport::EventMessage m = eventMessage(6);
+  std::vector<art::ProductDescription> list;
+  for (auto const& p : m.products) list.push_back(p.description);
+  Bytes b;
+  putFrame(b, FrameType::Products, stream::encodeProducts(list));
+  putFrame(b, FrameType::Event, transport::encode(m));
+  m.products.pop_back();
+  m.id = art::EventID(12, 0, 7);
+  putFrame(b, FrameType::Event, transport::encode(m));
+  list.pop_back();
+  putFrame(b, FrameType::Products, stream::encodeProducts(list));
+  s.add("list-events-new-list", b);
+  // The smallest events: no products.
+  m.products.clear();
+  Bytes small;
+  putFrame(small, FrameType::Products, stream::encodeProducts({}));
+  for (std::uint32_t e = 1; e <= 3; ++e) {
+    m.id = art::EventID(3, 1, e);
+    putFrame(small, FrameType::Event, transport::encode(m));
+  }
+  s.add("empty-list-small-events", small);
 }
 
 }  // namespace
@@ -424,6 +466,7 @@ int main(int argc, char** argv) {
     requests(root);
     fragmentWire(root);
     eventMessages(root);
+    streamFrames(root);
   } catch (std::exception const& e) {
     std::cerr << "make_seeds: " << e.what() << "\n";
     return 1;

@@ -20,7 +20,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$here/build-fuzz}
 seconds=${1:-60}
 shift || true
-all=(table decoder exp_decode fragment compressed fhicl datafile rpc)
+all=(table decoder exp_decode fragment compressed fhicl datafile rpc event_message fragment_wire
+  stream_frame)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 jobs=${JOBS:-1}

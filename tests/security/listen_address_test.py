@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The live display and the run-control server listen only where configured.
+"""The live display, the run-control server and an aggregator's event stream
+server listen only where configured.
 
 For each server and each configured address (the default, and explicit ones:
 another loopback address, the IPv6 loopback and the machine's own network
@@ -12,8 +13,13 @@ address when it has them) the test starts the real program and checks that
 and then ends the program through its own interface (the display's Quit, the
 run-control "daq.shutdown") and expects it to exit cleanly.
 
+The event stream server is started by daq.init with a `monitor` table, in an
+aggregator that is the only rank of its MPI job; its address comes from
+TARNDAQ_STREAM_HOST. A non-local or malformed TARNDAQ_STREAM_HOST makes
+daq.init refuse, naming the address, and leaves nothing listening.
+
     listen_address_test.py --display PROGRAM --commandable PROGRAM \
-        --mpiexec MPIEXEC {display,run_control}
+        --aggregator PROGRAM --mpiexec MPIEXEC {display,run_control,stream}
 """
 
 import argparse
@@ -244,27 +250,107 @@ def run_control_case(args, configured, address, others):
         prog.stop()
 
 
-CASES = {"display": display_case, "run_control": run_control_case}
+def non_local_address():
+    """A documentation address (RFC 5737) that no interface of this machine has."""
+    for address in ("203.0.113.77", "198.51.100.77", "192.0.2.77"):
+        if not can_bind(address):
+            return address
+    raise Failure("every documentation address is local here")
+
+
+# TARNDAQ_STREAM_HOST values the stream server must refuse, besides a non-local
+# address: an address out of range, a host name, an address with a port.
+MALFORMED_STREAM_HOSTS = ["127.0.0.300", "localhost", "127.0.0.1:80"]
+
+
+class Aggregator(Program):
+    """An aggregator alone in its MPI job, commanded over XML-RPC on loopback."""
+
+    def __init__(self, args, stream_host):
+        self.control = free_port("127.0.0.1")
+        env = env_with("TARNDAQ_STREAM_HOST", stream_host)
+        env.pop("TARNDAQ_XMLRPC_ADDRESS", None)
+        super().__init__([args.mpiexec, "-n", "1", args.aggregator, "-p", str(self.control)], env)
+        self.server = xmlrpc.client.ServerProxy(f"http://127.0.0.1:{self.control}/RPC2")
+        deadline = time.monotonic() + TIMEOUT
+        try:
+            while connect("127.0.0.1", self.control) is not None:
+                check(self.proc.poll() is None, f"the aggregator ended: {self.text()}")
+                check(time.monotonic() < deadline, f"no run control on 127.0.0.1:{self.control}")
+                time.sleep(0.05)
+        except BaseException:
+            self.stop()
+            raise
+
+    def shutdown(self):
+        check(self.server.daq.shutdown() == "Success", "daq.shutdown was refused")
+        check(self.wait() == 0, f"the aggregator failed: {self.text()}")
+
+
+def stream_case(args, configured, address, others):
+    port = free_port(address)
+    prog = Aggregator(args, configured)
+    try:
+        answer = prog.server.daq.init(f"monitor: {{ port: {port} }}")
+        check(answer == "Success", f"daq.init with a monitor was refused: {answer}")
+        check_listens_only_on(address, port, others)
+        check(f"serving events on {url_host(address)}:{port}" in prog.text(),
+              f"the log does not say where the events are served: {prog.text()}")
+        prog.shutdown()
+        check(listening_addresses(port) == [], f"port {port} still listens after the shutdown")
+    finally:
+        prog.stop()
+
+
+def stream_refused_case(args, value, addresses):
+    port = free_port("127.0.0.1")
+    prog = Aggregator(args, value)
+    try:
+        answer = prog.server.daq.init(f"monitor: {{ port: {port} }}")
+        check(answer != "Success", f"daq.init listened at TARNDAQ_STREAM_HOST={value!r}")
+        check(value in answer, f"the refusal does not name {value!r}: {answer}")
+        print(f"refused: {answer}")
+        check(prog.server.daq.status() == "Booted",
+              f"the aggregator left the Booted state: {prog.server.daq.status()}")
+        check(listening_addresses(port) == [], f"port {port} listens after the refusal")
+        for a in addresses:
+            check(connect(a, port) == "ConnectionRefusedError", f"{a}:{port} accepts connections")
+        prog.shutdown()
+    finally:
+        prog.stop()
+
+
+CASES = {"display": display_case, "run_control": run_control_case, "stream": stream_case}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--display", required=True)
     parser.add_argument("--commandable", required=True)
+    parser.add_argument("--aggregator", required=True)
     parser.add_argument("--mpiexec", required=True)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
 
     addresses = local_addresses()
-    # (setting, address listened on): the default, then every explicit one.
-    settings = [(None, "127.0.0.1")] + [(a, a) for a in addresses]
-    failed = 0
-    for configured, address in settings:
+    # (name, run, what passing means): the default address, then every
+    # explicit one, then the stream server's refusals.
+    runs = []
+    for configured, address in [(None, "127.0.0.1")] + [(a, a) for a in addresses]:
         others = [a for a in addresses if a != address]
-        name = f"{args.case} at {configured or 'the default'}"
+        runs.append((f"{args.case} at {configured or 'the default'}",
+                     lambda c=configured, a=address, o=others: CASES[args.case](args, c, a, o),
+                     f"listens on {address} only; refused on {', '.join(others)}"))
+    if args.case == "stream":
+        for value in [non_local_address()] + MALFORMED_STREAM_HOSTS:
+            runs.append((f"stream at {value}",
+                         lambda v=value: stream_refused_case(args, v, addresses),
+                         "daq.init refused, naming the address; nothing listens"))
+    failed = 0
+    for name, run, passing in runs:
         try:
-            CASES[args.case](args, configured, address, others)
-            print(f"ok: {name} listens on {address} only; refused on {', '.join(others)}")
+            run()
+            print(f"ok: {name} {passing}")
         except (Failure, OSError, xmlrpc.client.Error) as e:
             failed += 1
             print(f"FAIL: {name}: {e}")
