@@ -12,9 +12,11 @@
 //                                   sequence ID is a multiple of this (at least 1)
 // Products read: ("daq", "V1495") and ("daq", board_type), or, when the latter
 // is absent, ("unhuff" + board_type, board_type). Events without them are
-// ignored. A digitizer fragment that does not hold what its header claims is
-// skipped with an error line; the display needs an application (RootApplication)
-// in the job to be shown live.
+// ignored. A fragment the monitor cannot use (a digitizer header that does not
+// fit its payload, no channels, a digitizer record cut short; with random_only
+// a trigger fragment shorter than its record) is skipped, with one error line
+// per run and kind of fault. The display needs an application
+// (RootApplication) in the job to be shown live.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -24,10 +26,10 @@
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/FragmentUse.hh"
 
 #include "TCanvas.h"
 #include "TH2F.h"
@@ -62,7 +64,7 @@ class MonitorBaseline : public art::EDAnalyzer {
 
  private:
   // Whether the trigger product says the event is to be used (and logs why not).
-  bool useEvent(art::Event const& e) const;
+  bool useEvent(art::Event const& e);
   // Fills the channels of one digitizer fragment.
   void fillFragment(artdaq::Fragment const& f);
 
@@ -71,6 +73,7 @@ class MonitorBaseline : public art::EDAnalyzer {
   std::unique_ptr<TH2F> hist_[2];
   bool random_only_;
   int prescale_;
+  SkipLog skips_{"MonitorBaseline"};
 };
 
 MonitorBaseline::MonitorBaseline(fhicl::ParameterSet const& ps)
@@ -99,9 +102,10 @@ void MonitorBaseline::beginRun(art::Run const&) {
   hist_[1]->Draw("COL");
   hist_[1]->SetStats(false);
   canvas_->Update();
+  skips_.newRun();
 }
 
-bool MonitorBaseline::useEvent(art::Event const& e) const {
+bool MonitorBaseline::useEvent(art::Event const& e) {
   art::Handle<Fragments> trigger;
   if (!e.getByLabel("daq", "V1495", trigger)) return false;
   if (trigger->size() != 1) {
@@ -109,10 +113,9 @@ bool MonitorBaseline::useEvent(art::Event const& e) const {
     return false;
   }
   if (!random_only_) return true;
-  std::string const problem = v1495FragmentProblem(trigger->front());
-  if (!problem.empty()) {
-    mf::LogError("MonitorBaseline") << "event " << e.event() << ": V1495 fragment " << problem
-                                    << "; event ignored";
+  FragmentUse const use = triggerUse(trigger->front(), false);
+  if (!use.usable()) {
+    skips_.skipped(trigger->front(), "V1495", use);
     return false;
   }
   return V1495Fragment(trigger->front()).trigger_type() == V1495Fragment::random;
@@ -123,10 +126,9 @@ void MonitorBaseline::analyze(art::Event const& e) {
   Fragments const* fragments = digitizerFragments(e, board_type_);
   if (fragments == nullptr) return;
   for (artdaq::Fragment const& f : *fragments) {
-    std::string const problem = v172xFragmentProblem(f, true);
-    if (!problem.empty()) {
-      mf::LogError("MonitorBaseline") << "event " << e.event() << ", fragment " << f.fragmentID() << ": "
-                                      << problem << "; fragment skipped";
+    FragmentUse const use = digitizerUse(f, {true, false});
+    if (!use.usable()) {
+      skips_.skipped(f, board_type_, use);
       continue;
     }
     fillFragment(f);
@@ -140,8 +142,7 @@ void MonitorBaseline::analyze(art::Event const& e) {
 
 void MonitorBaseline::fillFragment(artdaq::Fragment const& f) {
   V172xFragment const overlay(f);
-  std::size_t const n = overlay.chDataEnd(1) - overlay.chDataBegin(1);
-  if (n == 0) return;
+  std::size_t const n = overlay.adc_values_for_channel();
   for (int ch = 0; ch < 8; ++ch) {
     if (!overlay.channel_present(ch)) continue;
     int const lg = overlay.board_id() * 8 + ch;

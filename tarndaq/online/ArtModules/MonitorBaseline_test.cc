@@ -14,7 +14,9 @@ using namespace mondisplay;
 
 constexpr int kRandom = 5, kLaser = 2;
 
-std::vector<uint16_t> flat(uint16_t v, std::size_t n = 8) { return std::vector<uint16_t>(n, v); }
+std::vector<uint16_t> flat(uint16_t v, std::size_t n = 8) {
+  return std::vector<uint16_t>(n, v);
+}
 
 std::string const kMonitor = "module_type: MonitorBaseline ";
 
@@ -24,7 +26,8 @@ TEST(MonitorBaseline, FillsMeanAndSigmaOfEveryChannelAgainstItsGlobalNumber) {
   ev.add(1, "daq", "V1495", {trigger(kRandom, 0)});
   ev.add(1, "daq", "V1720",
          {digitizer(0, {{0, flat(3500)}, {1, {3499, 3501, 3499, 3501, 3499, 3501, 3499, 3501}}}, 0),
-          digitizer(1, {{7, {100, 200, 100, 200, 100, 200, 100, 200}}}, 0), digitizer(5, {{2, flat(1000)}}, 0)});
+          digitizer(1, {{7, {100, 200, 100, 200, 100, 200, 100, 200}}}, 0),
+          digitizer(5, {{2, flat(1000)}}, 0)});
   Shown const r = runShown(dir, ev.job({{"base", kMonitor}}), ev.count());
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.canvases.count("Baseline"), 1u) << r.err;
@@ -79,10 +82,12 @@ TEST(MonitorBaseline, RefreshesBySequenceIdAndSelectsEvents) {
   };
   auto one = [](unsigned e, uint64_t seq, int type = kRandom, std::string const& label = "daq") {
     Events ev;
-    return ev.add(e, "daq", "V1495", {trigger(type, seq)}).add(e, label, "V1720", {digitizer(0, {{0, flat(7)}}, seq)});
+    return ev.add(e, "daq", "V1495", {trigger(type, seq)})
+        .add(e, label, "V1720", {digitizer(0, {{0, flat(7)}}, seq)});
   };
   auto add = [](Events ev, unsigned e, uint64_t seq, int type = kRandom) {
-    return ev.add(e, "daq", "V1495", {trigger(type, seq)}).add(e, "daq", "V1720", {digitizer(0, {{0, flat(7)}}, seq)});
+    return ev.add(e, "daq", "V1495", {trigger(type, seq)})
+        .add(e, "daq", "V1720", {digitizer(0, {{0, flat(7)}}, seq)});
   };
   Events const three = add(add(one(1, 100), 2, 101), 3, 150);
   Events noTrigger;
@@ -93,20 +98,24 @@ TEST(MonitorBaseline, RefreshesBySequenceIdAndSelectsEvents) {
   Events badFragment;
   badFragment.add(1, "daq", "V1495", {trigger(kRandom, 0)})
       .add(1, "daq", "V1720",
-           {"{ sequence_id: 0 words: [40, 1, 0, 0] samples: [7, 7] }", digitizer(1, {{0, flat(7)}}, 0)});
+           {"{ sequence_id: 0 words: [40, 1, 0, 0] samples: [7, 7] }",
+            digitizer(1, {{0, flat(7)}}, 0)});
   Case const cases[] = {
-      {"prescale 100: only sequence ID 100 refreshes", "", three, 1, ""},
+      {"prescale 100: the end of the run shows all three", "", three, 3, ""},
       {"prescale 50: sequence ID 150 refreshes", "prescale: 50", three, 3, ""},
       {"random_only skips a laser event", "random_only: true", add(one(1, 0, kLaser), 2, 0), 1, ""},
       {"without random_only every event counts", "", add(one(1, 0, kLaser), 2, 0), 2, ""},
       {"no trigger product, nothing filled", "", add(noTrigger, 2, 0), 1, ""},
-      {"two trigger fragments", "", add(twoTriggers, 2, 0), 1, "MonitorBaseline: 2 fragment for V1495"},
+      {"two trigger fragments", "", add(twoTriggers, 2, 0), 1,
+       "MonitorBaseline: 2 fragment for V1495"},
       {"decompressed product", "", one(1, 0, kRandom, "unhuffV1720"), 1, ""},
-      {"a fragment shorter than its header claims is skipped", "", badFragment, 1, "fragment skipped"},
+      {"a fragment shorter than its header claims is skipped", "", badFragment, 1,
+       "V1720 fragment 0 (sequence ID 0) skipped: event_size 40"},
   };
   for (Case const& c : cases) {
     ScratchDir dir;
-    Shown const r = runShown(dir, c.events.job({{"base", kMonitor + c.settings}}), c.events.count());
+    Shown const r =
+        runShown(dir, c.events.job({{"base", kMonitor + c.settings}}), c.events.count());
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
     ASSERT_EQ(r.canvases.count("Baseline"), 1u) << c.what;
     EXPECT_EQ(histogram(pad(r.canvases.at("Baseline"), 1), "mean")["fEntries"], c.shown) << c.what;
@@ -123,7 +132,8 @@ TEST(MonitorBaseline, RefusesAPrescaleBelowOne) {
     ev.atLeast(1);
     Shown const r = runShown(dir, ev.job({{"base", kMonitor + "prescale: " + prescale}}), 1);
     EXPECT_NE(r.status, 0) << prescale;
-    EXPECT_NE(r.err.find("MonitorBaseline base: \"prescale\" is " + std::string(prescale) + "; it must be at least 1"),
+    EXPECT_NE(r.err.find("MonitorBaseline base: \"prescale\" is " + std::string(prescale) +
+                         "; it must be at least 1"),
               std::string::npos)
         << r.err;
   }

@@ -3,17 +3,18 @@
 // producer TarnTestFragments, run with the display on (a free port) and
 // RootApplication holding the job open after the last event, so that the
 // canvases as the page shows them can be read back over HTTP before the job
-// is told to quit. What the page shows is what the monitors last refreshed.
+// is told to quit. What the page shows is every canvas's state at the end of
+// the run.
 #ifndef tarndaq_online_ArtModules_MonitorDisplay_test_hh
 #define tarndaq_online_ArtModules_MonitorDisplay_test_hh
 
 #include "ArtJob_test.hh"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -32,8 +33,8 @@ using json = nlohmann::json;
 // A V1720 fragment in TarnTestFragments' form: board `board` with the given
 // channels (channel number → samples; all of one length), sequence ID `seq`
 // and, when not empty, the body of its "v172x_metadata" table.
-inline std::string digitizer(int board, std::map<int, std::vector<uint16_t>> const& channels, uint64_t seq,
-                             std::string const& metadata = "") {
+inline std::string digitizer(int board, std::map<int, std::vector<uint16_t>> const& channels,
+                             uint64_t seq, std::string const& metadata = "") {
   uint32_t mask = 0;
   std::ostringstream samples;
   std::size_t count = 0;
@@ -43,8 +44,9 @@ inline std::string digitizer(int board, std::map<int, std::vector<uint16_t>> con
   }
   if (count % 2) samples << ", 0", ++count;  // whole 32-bit words
   std::ostringstream out;
-  out << "{ sequence_id: " << seq << " fragment_id: " << board << " words: [" << 4 + count / 2 << ", "
-      << (mask | static_cast<uint32_t>(board) << 27) << ", " << seq << ", 0] samples: [" << samples.str() << "]";
+  out << "{ sequence_id: " << seq << " fragment_id: " << board << " words: [" << 4 + count / 2
+      << ", " << (mask | static_cast<uint32_t>(board) << 27) << ", " << seq << ", 0] samples: ["
+      << samples.str() << "]";
   if (!metadata.empty()) out << " v172x_metadata: { " << metadata << " }";
   return out.str() + " }";
 }
@@ -52,12 +54,13 @@ inline std::string digitizer(int board, std::map<int, std::vector<uint16_t>> con
 // A V1495 fragment of trigger type `type`, sequence ID `seq`, the given TPC
 // channels in its trigger pattern and, when tv_sec is not negative, metadata
 // with that readout time.
-inline std::string trigger(int type, uint64_t seq, long long tv_sec = -1, std::vector<int> const& channels = {}) {
+inline std::string trigger(int type, uint64_t seq, long long tv_sec = -1,
+                           std::vector<int> const& channels = {}) {
   uint64_t pattern = 0;
   for (int ch : channels) pattern |= uint64_t{1} << ch;
   std::ostringstream out;
-  out << "{ sequence_id: " << seq << " words: [0, " << (type << 12) << ", 0, 0, 0, 0, " << (pattern & 0xFFFFFFFFu)
-      << ", " << (pattern >> 32) << ", 0, 0, 0, 0, 0]";
+  out << "{ sequence_id: " << seq << " words: [0, " << (type << 12) << ", 0, 0, 0, 0, "
+      << (pattern & 0xFFFFFFFFu) << ", " << (pattern >> 32) << ", 0, 0, 0, 0, 0]";
   if (tv_sec >= 0) out << " v1495_metadata: { tv_sec: " << tv_sec << " }";
   return out.str() + " }";
 }
@@ -69,7 +72,8 @@ class Events {
   // Event `event` (from 1) gets the product (label, instance) with these fragments.
   Events& add(unsigned event, std::string const& label, std::string const& instance,
               std::vector<std::string> const& fragments) {
-    std::string spec = "{ instance: \"" + instance + "\" events: [" + std::to_string(event) + "] fragments: [";
+    std::string spec =
+        "{ instance: \"" + instance + "\" events: [" + std::to_string(event) + "] fragments: [";
     for (std::size_t i = 0; i < fragments.size(); ++i) spec += (i ? ", " : "") + fragments[i];
     products_[label].push_back(spec + "] }");
     if (event > events_) events_ = event;
@@ -108,13 +112,14 @@ class Events {
       source = "{ module_type: TarnTestRuns events: [";
       for (unsigned e = 1; e <= events_; ++e) {
         auto it = runs_.find(e);
-        source += (e > 1 ? ", \"" : "\"") + std::to_string(it == runs_.end() ? run : it->second) + " 1 " +
-                  std::to_string(e) + "\"";
+        source += (e > 1 ? ", \"" : "\"") + std::to_string(it == runs_.end() ? run : it->second) +
+                  " 1 " + std::to_string(e) + "\"";
       }
       source += "] }";
     }
-    std::string text = "process_name: Monitor\nservices: { scheduler: { progressEvery: 1 } }\nsource: " + source +
-                       "\nphysics: {\n producers: {\n" + producers + " }\n analyzers: {\n" + modules + " }\n";
+    std::string text =
+        "process_name: Monitor\nservices: { scheduler: { progressEvery: 1 } }\nsource: " + source +
+        "\nphysics: {\n producers: {\n" + producers + " }\n analyzers: {\n" + modules + " }\n";
     if (!path.empty()) text += " p1: [" + path + "]\n trigger_paths: [p1]\n";
     return text + " e1: [" + labels + "]\n end_paths: [e1]\n}\n";
   }
@@ -138,7 +143,8 @@ struct Shown {
 inline int waitFor(pid_t pid, double seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return -1;
@@ -162,21 +168,29 @@ inline Shown runShown(ScratchDir const& dir, std::string const& text, unsigned e
     _exit(127);
   }
   Shown r;
-  std::string const done = "; " + std::to_string(events) + (events == 1 ? " event in" : " events in");
+  std::string const done =
+      "; " + std::to_string(events) + (events == 1 ? " event in" : " events in");
   std::smatch port;
   std::regex const address("display: http://127.0.0.1:([0-9]+)/");
   for (int i = 0; i < 1200 && r.status == -1; ++i) {
     r.out = arttest::readFile(dir.file(".art.stdout"));
     r.err = arttest::readFile(dir.file(".art.stderr"));
-    if (std::regex_search(r.out, port, address) && r.err.find(done) != std::string::npos) break;
+    // After the last event, RootApplication refreshes every canvas at the end
+    // of the run and logs it: the page then shows the canvases' final state.
+    auto const last = r.err.find(done);
+    if (std::regex_search(r.out, port, address) && last != std::string::npos &&
+        r.err.find(": display refreshed (", last) != std::string::npos)
+      break;
     r.status = waitFor(pid, 0.05);
   }
   if (r.status == -1 && !port.empty()) {
     httplib::Client client("127.0.0.1", std::stoi(port[1]));
     json list;
-    if (auto res = client.Get("/api/canvases"); res && res->status == 200) list = json::parse(res->body);
+    if (auto res = client.Get("/api/canvases"); res && res->status == 200)
+      list = json::parse(res->body);
     for (auto const& entry : list["canvases"])
-      if (auto c = client.Get("/api/canvas/" + std::to_string(entry["id"].get<int>())); c && c->status == 200)
+      if (auto c = client.Get("/api/canvas/" + std::to_string(entry["id"].get<int>()));
+          c && c->status == 200)
         r.canvases[entry["name"].get<std::string>()] = json::parse(c->body);
     client.Post("/api/quit", "{}", "application/json");
     r.status = waitFor(pid, 60);
@@ -221,7 +235,9 @@ inline json histogram(json const& pad, std::string const& name) {
 
 // Bin contents of a 1-D histogram (0: underflow ... n+1: overflow), and of
 // cell (x bin, y bin) of a 2-D one.
-inline double content(json const& h, int bin) { return h["fArray"][bin].get<double>(); }
+inline double content(json const& h, int bin) {
+  return h["fArray"][bin].get<double>();
+}
 inline double content(json const& h, int binx, int biny) {
   int const nx = h["fXaxis"]["fNbins"].get<int>();
   return h["fArray"][binx + (nx + 2) * biny].get<double>();

@@ -20,8 +20,12 @@
 //   hists_file      (string, "")       file written at each run end, when not empty
 // Settings that cannot be honoured are refused at construction with a
 // cet::exception "Configuration". A channel whose baseline windows reach
-// outside its samples is skipped (one log line per run); a fragment too short
-// for its header is skipped with a log line.
+// outside its samples is skipped (one log line per run); so is a fragment the
+// monitor cannot use (a digitizer fragment whose header does not fit its
+// payload, without channels or without a whole digitizer record, a trigger
+// fragment shorter than its record): one log line per run and kind of fault.
+// A channel whose fit is refused or fails gets no line in the fit table but
+// one log line naming the channel and the reason.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -31,10 +35,10 @@
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/FragmentUse.hh"
 #include "tarndaq/online/ArtModules/SerModel.hh"
 
 #include "TCanvas.h"
@@ -119,15 +123,17 @@ class MonitorSer : public art::EDAnalyzer {
   void makeHistogram(int channel);
   // The window of a board with this configuration record; may lie anywhere.
   Window window(V172xFragment::metadata const& md) const;
-  // Fills the charges of one fragment's monitored channels; true when a
-  // histogram's entry count reached a multiple of the prescale.
+  // Fills the charges of one usable fragment's monitored channels (see
+  // digitizerUse); true when a histogram's entry count reached a multiple of
+  // the prescale.
   bool fillCharges(artdaq::Fragment const& frag);
   // Whether [start - L, stop + L) lies inside n samples; logs once per run when not.
   bool windowFits(Window const& w, std::size_t n, int board, int ch);
   // Marks the spectra (and the occupancy) changed and updates the canvases.
   void refresh();
   // Prints the fit table, fitting every monitored spectrum, and writes each
-  // spectrum into file first when it is not null.
+  // spectrum into file first when it is not null. A channel without a fit
+  // result (refused or failed) gets a log line instead of a table line.
   void printFits(TFile* file);
 
   std::string board_type_;
@@ -143,6 +149,7 @@ class MonitorSer : public art::EDAnalyzer {
   std::unique_ptr<TH1F> occupancy_;
   std::unique_ptr<TF1> fitfun_;
   bool window_reported_ = false;  // this run's window problem was logged
+  SkipLog skips_{"MonitorSer"};
 };
 
 MonitorSer::MonitorSer(fhicl::ParameterSet const& ps)
@@ -221,6 +228,7 @@ void MonitorSer::beginRun(art::Run const&) {
   for (auto& h : hists_) h.reset();
   occupancy_.reset();
   window_reported_ = false;
+  skips_.newRun();
   makeCanvases();
   for (int i = 0; i < kChannels; ++i)
     if (monitored(i)) makeHistogram(i);
@@ -234,10 +242,9 @@ void MonitorSer::analyze(art::Event const& e) {
     return;
   }
   artdaq::Fragment const& tf = trigger->front();
-  std::string const problem = v1495FragmentProblem(tf);
-  if (!problem.empty()) {
-    mf::LogError("MonitorSer") << "trigger fragment of event " << e.event()
-                               << " skipped: " << problem;
+  FragmentUse const use = triggerUse(tf, false);
+  if (!use.usable()) {
+    skips_.skipped(tf, "V1495", use);
     return;
   }
   V1495Fragment const v1495(tf);
@@ -252,8 +259,11 @@ void MonitorSer::analyze(art::Event const& e) {
   if (digitizers == nullptr) return;
   bool update = false;
   for (auto const& frag : *digitizers) {
-    if (!frag.hasMetadata()) continue;
-    if (fillCharges(frag)) update = true;
+    FragmentUse const use = digitizerUse(frag, {true, true});
+    if (!use.usable())
+      skips_.skipped(frag, board_type_, use);
+    else if (fillCharges(frag))
+      update = true;
   }
   if (update) refresh();
 }
@@ -284,12 +294,6 @@ bool MonitorSer::windowFits(Window const& w, std::size_t n, int board, int ch) {
 }
 
 bool MonitorSer::fillCharges(artdaq::Fragment const& frag) {
-  std::string const problem = v172xFragmentProblem(frag, false);
-  if (!problem.empty()) {
-    mf::LogError("MonitorSer") << "digitizer fragment " << frag.fragmentID()
-                               << " skipped: " << problem;
-    return false;
-  }
   V172xFragment const board(frag);
   Window const w = window(*frag.metadata<V172xFragment::metadata>());
   int64_t const len = w.stop - w.start;
@@ -358,10 +362,14 @@ void MonitorSer::printFits(TFile* file) {
     else
       canvas_[0]->cd();
     if (file) hists_[i]->Write();
-    float const chi2 = SerModel::fitter(hists_[i].get(), fitfun_.get());
-    std::cout << i << ' ' << chi2 << ' ';
-    for (int p = 0; p < SerModel::npar; ++p) std::cout << fitfun_->GetParameter(p) << ' ';
-    std::cout << std::endl;
+    SerModel::Outcome const fit = SerModel::fitter(hists_[i].get(), fitfun_.get());
+    if (fit.kind == SerModel::Outcome::not_fitted) {
+      mf::LogError("MonitorSer") << "channel " << i << " has no fit result: " << fit.reason;
+    } else {
+      std::cout << i << ' ' << fit.chi2ndf << ' ';
+      for (int p = 0; p < SerModel::npar; ++p) std::cout << fitfun_->GetParameter(p) << ' ';
+      std::cout << std::endl;
+    }
     canvas_[allChannels() ? i / 20 : 0]->Update();
   }
 }

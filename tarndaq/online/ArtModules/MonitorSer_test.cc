@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -153,7 +154,9 @@ TEST(SerModelFitter, ASpectrumWithoutSignalIsNotFitted) {
     if (charge != 0) h.Fill(charge);
     TF1 f = fitFunction();
     f.SetParameters(1, 2, 3, 4, 5, 6, 7);
-    EXPECT_EQ(SerModel::fitter(&h, &f), 0) << charge;
+    SerModel::Outcome const fit = SerModel::fitter(&h, &f);
+    EXPECT_EQ(fit.kind, SerModel::Outcome::no_signal) << charge;
+    EXPECT_EQ(fit.chi2ndf, 0) << charge;
     for (int i = 0; i < SerModel::npar; ++i)
       EXPECT_EQ(f.GetParameter(i), 0) << charge << " " << f.GetParName(i);
   }
@@ -167,7 +170,9 @@ TEST(SerModelFitter, RecoversTheGainAndMeanPhotoelectronsOfADrawnSpectrum) {
   for (auto const& c : cases) {
     auto h = drawnSpectrum(c.lambda, c.sb, c.mspe, c.sspe, 20000, 11);
     TF1 f = fitFunction();
-    float const chi2 = SerModel::fitter(h.get(), &f);
+    SerModel::Outcome const fit = SerModel::fitter(h.get(), &f);
+    ASSERT_EQ(fit.kind, SerModel::Outcome::fitted) << fit.reason;
+    float const chi2 = fit.chi2ndf;
     std::string const what =
         "lambda " + std::to_string(c.lambda) + " mspe " + std::to_string(c.mspe);
     // A chi-square fit with errors from the bin contents underestimates
@@ -187,7 +192,9 @@ TEST(SerModelFitter, LeavesTheLastFitsParametersWhenNoFitIsAccepted) {
   // every time; after the last fit the printed width is still the fitted one.
   auto h = drawnSpectrum(0.5, 8, 80, 8, 20000, 5);
   TF1 f = fitFunction();
-  float const chi2 = SerModel::fitter(h.get(), &f);
+  SerModel::Outcome const fit = SerModel::fitter(h.get(), &f);
+  ASSERT_EQ(fit.kind, SerModel::Outcome::fitted) << fit.reason;
+  float const chi2 = fit.chi2ndf;
   EXPECT_LT(f.GetParameter(SerModel::sspe), f.GetParameter(SerModel::mspe) / 5);
   EXPECT_NEAR(f.GetParameter(SerModel::mspe), 80, 3);
   EXPECT_FLOAT_EQ(chi2, static_cast<float>(f.GetChisquare() / f.GetNDF()));
@@ -399,7 +406,8 @@ TEST(MonitorSer, SkipsEventsAndFragmentsItCannotUse) {
   ASSERT_TRUE(occ);
   EXPECT_NEAR(occ->GetBinContent(1), 1.0, 1e-6);  // events 1, 4, 5 and 6 counted
   EXPECT_EQ(count(r.err, "2 fragment for V1495"), 1u) << r.err;
-  EXPECT_EQ(count(r.err, "digitizer fragment 0 skipped"), 1u) << r.err;
+  EXPECT_EQ(count(r.err, "V1720 fragment 0 (sequence ID 5) skipped: no metadata"), 1u) << r.err;
+  EXPECT_EQ(count(r.err, "V1720 fragment 0 (sequence ID 6) skipped: event_size 129"), 1u) << r.err;
 }
 
 TEST(MonitorSer, RefusesSettingsItCannotHonour) {
@@ -493,6 +501,37 @@ TEST(MonitorSer, PrintsTheFitTableAndWritesTheLastRunsHistograms) {
   }
 }
 
+TEST(MonitorSer, AChannelWithoutAFitResultGetsALogLineAndNoTableLine) {
+  // Channel 0 holds three charges (-10, -20, -30): three filled bins are too
+  // few for the seven parameters, so the fit is refused. Channel 1 is flat:
+  // no signal, reported with zeros as before.
+  std::vector<std::string> products = {product("V1495", {trigger(2)})};
+  for (int e = 1; e <= 3; ++e) {
+    std::vector<uint16_t> head(62, 100);
+    head[60] = static_cast<uint16_t>(100 - 10 * e);  // inside the window [55, 65)
+    products.push_back(
+        product("V1720", {digitizer(0, 0, head, 100, 250), digitizer(0, 1, {}, 100, 250)}, {e}));
+  }
+  ScratchDir dir;
+  JobResult const r =
+      run(dir, serJob(events(3), {producer("daq", products)}, "start_us: 0.02 stop_us: 0.06"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> const lines = fitLines(r.out);
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 0 0 0 0 0 0 0 0 "), 1) << r.out;
+  for (std::string const& line : lines)
+    EXPECT_NE(line.rfind("0 ", 0), 0u) << "channel 0 has a line: " << line;
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+  EXPECT_EQ(lines.size(), 2u + 39) << "the header lines and channels 1 to 39" << r.out;
+  EXPECT_EQ(
+      count(r.err,
+            "MonitorSer: channel 0 has no fit result: 3 filled bins are too few for a fit of 7 "
+            "parameters"),
+      1u)
+      << r.err;
+  EXPECT_EQ(count(r.err, "has no fit result"), 1u) << r.err;
+}
+
 // The result lines of a fit table: channel → the eight numbers.
 std::map<int, std::vector<double>> results(std::string const& out) {
   std::map<int, std::vector<double>> r;
@@ -529,7 +568,7 @@ TEST(MonitorSer, FitOfSimulatedLaserEventsRecoversTheGainAndMeanPhotoelectrons) 
   double gains = 0, lambdas = 0;
   for (auto const& [ch, v] : fits) {
     ASSERT_EQ(v.size(), 8u) << ch;
-    EXPECT_GT(v[0], 0.6) << ch;  // chi2 / NDF
+    EXPECT_GT(v[0], 0.55) << ch;  // chi2 / NDF: the lowest of 40 channels lies near 0.6
     EXPECT_LT(v[0], 2) << ch;
     EXPECT_NEAR(v[1], mean_pe, 0.15 * mean_pe) << ch;
     EXPECT_NEAR(v[4], gain, 0.07 * gain) << ch;

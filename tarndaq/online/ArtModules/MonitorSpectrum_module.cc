@@ -15,10 +15,11 @@
 //                                  count; [] means (-100, 5000, 500), two values
 //                                  get 500 bins
 // Products read: ("daq", board_type), or, when absent, ("unhuff" + board_type,
-// board_type); events without them are ignored. Fragments without metadata add
-// nothing. A channel whose windows reach outside its record is skipped, with
-// one error line per run; a fragment that does not hold what its header
-// claims is skipped with an error line.
+// board_type); events without them are ignored. A fragment the monitor cannot
+// use (a header that does not fit the payload, no channels, no whole digitizer
+// record) adds nothing to its event's total and is skipped, with one error
+// line per run and kind of fault. A channel whose windows reach outside its
+// record is skipped, with one error line per run.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -28,9 +29,9 @@
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/FragmentUse.hh"
 
 #include "TCanvas.h"
 #include "TH1F.h"
@@ -75,8 +76,8 @@ class MonitorSpectrum : public art::EDAnalyzer {
   void analyze(art::Event const& e) override;
 
  private:
-  // Takes the signal minus the baseline of each normal channel of one
-  // fragment off total; nothing without metadata.
+  // Takes the signal minus the baseline of each normal channel of one usable
+  // fragment (see digitizerUse) off total.
   void addCharge(artdaq::Fragment const& f, float& total);
   // Checks the configuration; the module label names the module in messages.
   void checkConfiguration(std::string const& label) const;
@@ -89,6 +90,7 @@ class MonitorSpectrum : public art::EDAnalyzer {
   float start_us_, stop_us_;
   std::vector<float> range_;
   bool window_reported_ = false;  // the out-of-record line was written this run
+  SkipLog skips_{"MonitorSpectrum"};
 };
 
 MonitorSpectrum::MonitorSpectrum(fhicl::ParameterSet const& ps)
@@ -106,13 +108,16 @@ void MonitorSpectrum::checkConfiguration(std::string const& label) const {
   };
   if (prescale_ < 1) throw refuse() << "\"prescale\" is " << prescale_ << "; it must be at least 1";
   if (range_.size() == 1 || range_.size() > 3)
-    throw refuse() << "\"range\" holds " << range_.size()
-                   << " values; give the lower edge, the upper edge and optionally the number of bins";
-  if (range_.size() >= 2 && !(std::isfinite(range_[0]) && std::isfinite(range_[1]) && range_[0] < range_[1]))
+    throw refuse()
+        << "\"range\" holds " << range_.size()
+        << " values; give the lower edge, the upper edge and optionally the number of bins";
+  if (range_.size() >= 2 &&
+      !(std::isfinite(range_[0]) && std::isfinite(range_[1]) && range_[0] < range_[1]))
     throw refuse() << "\"range\" edges " << range_[0] << " and " << range_[1]
                    << " must be finite with the lower edge below the upper";
   if (range_.size() == 3 && !(range_[2] >= 1 && range_[2] <= kMaxBins))
-    throw refuse() << "\"range\" bin count " << range_[2] << " must be from 1 to " << static_cast<long>(kMaxBins);
+    throw refuse() << "\"range\" bin count " << range_[2] << " must be from 1 to "
+                   << static_cast<long>(kMaxBins);
 }
 
 void MonitorSpectrum::beginRun(art::Run const&) {
@@ -122,13 +127,14 @@ void MonitorSpectrum::beginRun(art::Run const&) {
   if (auto* window = dynamic_cast<TRootCanvas*>(canvas_->GetCanvasImp())) window->DontCallClose();
   if (range_.empty()) range_ = {-100, 5000, 500};
   if (range_.size() == 2) range_.push_back(500);
-  spectrum_ = std::make_unique<TH1F>("simple_spectrum", "simple spectrum", static_cast<int>(range_[2]), range_[0],
-                                     range_[1]);
+  spectrum_ = std::make_unique<TH1F>("simple_spectrum", "simple spectrum",
+                                     static_cast<int>(range_[2]), range_[0], range_[1]);
   spectrum_->Draw("");
   normals_.resize(40, true);
   normals_[39] = false;
   normals_[38] = false;
   window_reported_ = false;
+  skips_.newRun();
 }
 
 void MonitorSpectrum::analyze(art::Event const& e) {
@@ -137,13 +143,11 @@ void MonitorSpectrum::analyze(art::Event const& e) {
   if (fragments == nullptr) return;
   float total = 0;
   for (artdaq::Fragment const& f : *fragments) {
-    std::string const problem = v172xFragmentProblem(f, true);
-    if (!problem.empty()) {
-      mf::LogError("MonitorSpectrum") << "event " << e.event() << ", fragment " << f.fragmentID() << ": "
-                                      << problem << "; fragment skipped";
-      continue;
-    }
-    addCharge(f, total);
+    FragmentUse const use = digitizerUse(f, {true, true});
+    if (use.usable())
+      addCharge(f, total);
+    else
+      skips_.skipped(f, board_type_, use);
   }
   spectrum_->Fill(total);
   if (static_cast<long long>(spectrum_->GetEntries()) % prescale_ != 0) {
@@ -153,13 +157,6 @@ void MonitorSpectrum::analyze(art::Event const& e) {
 }
 
 void MonitorSpectrum::addCharge(artdaq::Fragment const& f, float& total) {
-  if (!f.hasMetadata()) return;
-  if (f.sizeBytesMetadata() < sizeof(V172xFragment::metadata)) {
-    mf::LogError("MonitorSpectrum") << "fragment " << f.fragmentID() << " of sequence ID " << f.sequenceID()
-                                    << ": its metadata holds " << f.sizeBytesMetadata()
-                                    << " bytes, fewer than a digitizer record; fragment skipped";
-    return;
-  }
   auto const* md = f.metadata<V172xFragment::metadata>();
   uint32_t const pre_samples = ((100u - md->post_trigger) * md->record_length) / 100u;
   int64_t const start = int64_t{pre_samples} + samplesAfter(md->sample_rate_MHz, start_us_);
@@ -173,10 +170,11 @@ void MonitorSpectrum::addCharge(artdaq::Fragment const& f, float& total) {
     if (!overlay.channel_present(ch) || lg > 39 || !normals_[lg]) continue;
     if (!inside) {
       if (!window_reported_)
-        mf::LogError("MonitorSpectrum") << "the windows [" << start - length << ", " << stop << ") of board "
-                                        << int{overlay.board_id()} << " reach outside its record of " << n
-                                        << " samples per channel; channels with such windows are skipped for the "
-                                           "rest of the run";
+        mf::LogError("MonitorSpectrum")
+            << "the windows [" << start - length << ", " << stop << ") of board "
+            << int{overlay.board_id()} << " reach outside its record of " << n
+            << " samples per channel; channels with such windows are skipped for the "
+               "rest of the run";
       window_reported_ = true;
       continue;
     }

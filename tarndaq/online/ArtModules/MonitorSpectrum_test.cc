@@ -18,13 +18,16 @@ std::string const kSmallRecord = "sample_rate_MHz: 100 record_length: 100 post_t
 std::string const kMonitor = "module_type: MonitorSpectrum start_us: 0.05 stop_us: 0.1 ";
 
 // A flat record of n samples at 1000 with `delta` added over [from, to).
-std::vector<uint16_t> record(std::size_t n = 100, std::size_t from = 0, std::size_t to = 0, int delta = 0) {
+std::vector<uint16_t> record(std::size_t n = 100, std::size_t from = 0, std::size_t to = 0,
+                             int delta = 0) {
   std::vector<uint16_t> v(n, 1000);
   for (std::size_t i = from; i < to; ++i) v[i] = static_cast<uint16_t>(1000 + delta);
   return v;
 }
 
-json spectrum(Shown const& r) { return histogram(r.canvases.at("Spectrum"), "simple_spectrum"); }
+json spectrum(Shown const& r) {
+  return histogram(r.canvases.at("Spectrum"), "simple_spectrum");
+}
 
 TEST(MonitorSpectrum, BinsTheSpectrumAsRangeSays) {
   struct Case {
@@ -55,7 +58,7 @@ TEST(MonitorSpectrum, BinsTheSpectrumAsRangeSays) {
 TEST(MonitorSpectrum, FillsTheNegatedSignalMinusBaselineOfTheNormalChannels) {
   struct Case {
     char const* what;
-    std::string label;                  // producer of the V1720 product
+    std::string label;  // producer of the V1720 product
     std::vector<std::string> fragments;
     double charge;
   };
@@ -66,19 +69,37 @@ TEST(MonitorSpectrum, FillsTheNegatedSignalMinusBaselineOfTheNormalChannels) {
   wide[1974] = wide[2075] = 0;  // just outside both windows
   Case const cases[] = {
       {"flat channels", "daq", {digitizer(0, {{0, record()}, {1, record()}}, 1, kSmallRecord)}, 0},
-      {"a pulse of -10 over 5 samples", "daq", {digitizer(0, {{3, record(100, 25, 30, -10)}}, 1, kSmallRecord)}, 50},
-      {"the pulse in channel 38", "daq", {digitizer(4, {{6, record(100, 25, 30, -10)}}, 1, kSmallRecord)}, 0},
-      {"the pulse in channel 39", "daq", {digitizer(4, {{7, record(100, 25, 30, -10)}}, 1, kSmallRecord)}, 0},
+      {"a pulse of -10 over 5 samples",
+       "daq",
+       {digitizer(0, {{3, record(100, 25, 30, -10)}}, 1, kSmallRecord)},
+       50},
+      {"the pulse in channel 38",
+       "daq",
+       {digitizer(4, {{6, record(100, 25, 30, -10)}}, 1, kSmallRecord)},
+       0},
+      {"the pulse in channel 39",
+       "daq",
+       {digitizer(4, {{7, record(100, 25, 30, -10)}}, 1, kSmallRecord)},
+       0},
       {"pulses on two boards",
        "daq",
        {digitizer(0, {{0, record(100, 25, 30, -10)}}, 1, kSmallRecord),
         digitizer(1, {{1, record(100, 26, 29, -20)}}, 1, kSmallRecord)},
        110},
-      {"a dip in the baseline window", "daq", {digitizer(0, {{0, record(100, 20, 25, -10)}}, 1, kSmallRecord)}, -50},
-      {"samples just outside the windows", "daq",
-       {digitizer(0, {{0, record(100, 19, 20, -500)}, {1, record(100, 30, 31, -500)}}, 1, kSmallRecord)}, 0},
+      {"a dip in the baseline window",
+       "daq",
+       {digitizer(0, {{0, record(100, 20, 25, -10)}}, 1, kSmallRecord)},
+       -50},
+      {"samples just outside the windows",
+       "daq",
+       {digitizer(0, {{0, record(100, 19, 20, -500)}, {1, record(100, 30, 31, -500)}}, 1,
+                  kSmallRecord)},
+       0},
       {"no metadata", "daq", {digitizer(0, {{0, record(100, 25, 30, -10)}}, 1)}, 0},
-      {"the decompressed product", "unhuffV1720", {digitizer(0, {{2, record(100, 25, 30, -7)}}, 1, kSmallRecord)}, 35},
+      {"the decompressed product",
+       "unhuffV1720",
+       {digitizer(0, {{2, record(100, 25, 30, -7)}}, 1, kSmallRecord)},
+       35},
   };
   // Bins one unit wide centred on the integers.
   std::string const settings = "range: [-100.5, 999.5, 1100] ";
@@ -95,7 +116,9 @@ TEST(MonitorSpectrum, FillsTheNegatedSignalMinusBaselineOfTheNormalChannels) {
   ScratchDir dir;
   Events ev;
   ev.add(1, "daq", "V1720", {digitizer(0, {{5, wide}}, 1, long_record)});
-  Shown const r = runShown(dir, ev.job({{"spec", "module_type: MonitorSpectrum start_us: 0.1 stop_us: 0.3 " + settings}}), 1);
+  Shown const r = runShown(
+      dir,
+      ev.job({{"spec", "module_type: MonitorSpectrum start_us: 0.1 stop_us: 0.3 " + settings}}), 1);
   ASSERT_EQ(r.status, 0) << r.err;
   json const h = spectrum(r);
   EXPECT_EQ(content(h, binOf(h["fXaxis"], 500)), 1) << "10000 samples: 50 samples of -10";
@@ -106,10 +129,12 @@ TEST(MonitorSpectrum, LeavesTheDisplayAsItWasAtEveryPrescaleThEntry) {
     unsigned events;
     double shown;  // entries on the page
   };
-  for (Case const c : {Case{6, 5}, Case{7, 7}, Case{2, 2}}) {
+  // The end of the run refreshes the page: every entry is shown.
+  for (Case const c : {Case{6, 6}, Case{7, 7}, Case{2, 2}}) {
     ScratchDir dir;
     Events ev;
-    for (unsigned e = 1; e <= c.events; ++e) ev.add(e, "daq", "V1720", {digitizer(0, {{0, record()}}, e, kSmallRecord)});
+    for (unsigned e = 1; e <= c.events; ++e)
+      ev.add(e, "daq", "V1720", {digitizer(0, {{0, record()}}, e, kSmallRecord)});
     Shown const r = runShown(dir, ev.job({{"spec", kMonitor + "prescale: 3"}}), c.events);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(spectrum(r)["fEntries"], c.shown) << c.events << " events";
@@ -123,17 +148,21 @@ TEST(MonitorSpectrum, SkipsChannelsWhoseWindowsLeaveTheRecordWithOneLinePerRun) 
   };
   Case const cases[] = {
       {"baseline before the record", "start_us: -0.15 stop_us: 0.1"},  // [-20, 30)
-      {"window past the record", "start_us: 0.5 stop_us: 0.9"},         // [30, 110)
+      {"window past the record", "start_us: 0.5 stop_us: 0.9"},        // [30, 110)
       {"stop before start", "start_us: 0.1 stop_us: 0.05"},
   };
   for (Case const& c : cases) {
     ScratchDir dir;
     Events ev;
     for (unsigned e = 1; e <= 3; ++e)
-      ev.add(e, "daq", "V1720", {digitizer(0, {{0, record(100, 0, 100, -3)}, {1, record()}}, e, kSmallRecord)});
-    Shown const r = runShown(dir, ev.job({{"spec", "module_type: MonitorSpectrum prescale: 1000 " + c.window}}), 3);
+      ev.add(e, "daq", "V1720",
+             {digitizer(0, {{0, record(100, 0, 100, -3)}, {1, record()}}, e, kSmallRecord)});
+    Shown const r = runShown(
+        dir, ev.job({{"spec", "module_type: MonitorSpectrum prescale: 1000 " + c.window}}), 3);
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(occurrences(r.err, "reach outside its record of 100 samples per channel"), 1u) << c.what << "\n" << r.err;
+    EXPECT_EQ(occurrences(r.err, "reach outside its record of 100 samples per channel"), 1u)
+        << c.what << "\n"
+        << r.err;
     json const h = spectrum(r);
     EXPECT_EQ(h["fEntries"], 3) << c.what;
     EXPECT_EQ(content(h, binOf(h["fXaxis"], 0)), 3) << c.what;
@@ -158,13 +187,15 @@ TEST(MonitorSpectrum, RefusesSettingsItCannotHonour) {
     ev.atLeast(1);
     Shown const r = runShown(dir, ev.job({{"spec", kMonitor + c.settings}}), 1);
     EXPECT_NE(r.status, 0) << c.settings;
-    EXPECT_NE(r.err.find("MonitorSpectrum spec: "), std::string::npos) << c.settings << "\n" << r.err;
+    EXPECT_NE(r.err.find("MonitorSpectrum spec: "), std::string::npos) << c.settings << "\n"
+                                                                       << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.settings << "\n" << r.err;
   }
   ScratchDir dir;
   Events ev;
   ev.atLeast(1);
-  Shown const r = runShown(dir, ev.job({{"spec", "module_type: MonitorSpectrum start_us: 0.1"}}), 1);
+  Shown const r =
+      runShown(dir, ev.job({{"spec", "module_type: MonitorSpectrum start_us: 0.1"}}), 1);
   EXPECT_NE(r.status, 0) << "stop_us is required";
   EXPECT_NE(r.err.find("stop_us"), std::string::npos) << r.err;
 }

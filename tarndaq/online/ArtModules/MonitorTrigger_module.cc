@@ -6,8 +6,10 @@
 // all of them are rebuilt with twice the bins over twice the time, keeping the
 // 30 s bin width and the contents.
 //
-// The module takes no keys. Product read: ("daq", "V1495"); events without it,
-// or whose fragment carries no metadata (the readout time), are ignored. A
+// The module takes no keys. Product read: ("daq", "V1495"); events without it
+// are ignored. A fragment the monitor cannot use (shorter than the trigger
+// record, without a whole readout-time record) is skipped, with one error line
+// per run and kind of fault. A
 // trigger before the run's first one, or so late that the rate axis would
 // grow beyond kMaxBins bins, is ignored with one error line per run.
 #include "art/Framework/Core/EDAnalyzer.h"
@@ -18,8 +20,8 @@
 #include "artdaq-core/Data/Fragment.hh"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V1495Fragment.hh"
+#include "tarndaq/online/ArtModules/FragmentUse.hh"
 
 #include "TCanvas.h"
 #include "TH1F.h"
@@ -76,7 +78,7 @@ class MonitorTrigger : public art::EDAnalyzer {
  private:
   // The single, whole trigger fragment of the event with its metadata, or
   // null (with an error line where the product is malformed).
-  artdaq::Fragment const* triggerFragment(art::Event const& e) const;
+  artdaq::Fragment const* triggerFragment(art::Event const& e);
   // Whether a trigger dt seconds after the origin can be counted (logs once
   // per run when it cannot).
   bool countable(double dt);
@@ -91,6 +93,7 @@ class MonitorTrigger : public art::EDAnalyzer {
   time_t start_time_ = 0;
   std::map<TriggerType, int> current_counts_;  // kept empty
   bool time_reported_ = false;                 // the unusable-time line was written this run
+  SkipLog skips_{"MonitorTrigger"};
 };
 
 void MonitorTrigger::beginRun(art::Run const&) {
@@ -116,9 +119,10 @@ void MonitorTrigger::beginRun(art::Run const&) {
   canvas_->Update();
   start_time_ = 0;
   time_reported_ = false;
+  skips_.newRun();
 }
 
-artdaq::Fragment const* MonitorTrigger::triggerFragment(art::Event const& e) const {
+artdaq::Fragment const* MonitorTrigger::triggerFragment(art::Event const& e) {
   art::Handle<Fragments> trigger;
   if (!e.getByLabel("daq", "V1495", trigger)) return nullptr;
   if (trigger->size() != 1) {
@@ -126,12 +130,9 @@ artdaq::Fragment const* MonitorTrigger::triggerFragment(art::Event const& e) con
     return nullptr;
   }
   artdaq::Fragment const& f = trigger->front();
-  if (!f.hasMetadata()) return nullptr;
-  std::string problem = v1495FragmentProblem(f);
-  if (problem.empty() && f.sizeBytesMetadata() < sizeof(V1495Fragment::metadata))
-    problem = "metadata of " + std::to_string(f.sizeBytesMetadata()) + " bytes, fewer than a trigger record";
-  if (!problem.empty()) {
-    mf::LogError("MonitorTrigger") << "event " << e.event() << ": V1495 fragment " << problem << "; event ignored";
+  FragmentUse const use = triggerUse(f, true);
+  if (!use.usable()) {
+    skips_.skipped(f, "V1495", use);
     return nullptr;
   }
   return &f;
@@ -167,9 +168,10 @@ bool MonitorTrigger::countable(double dt) {
   double const limit = any.GetBinWidth(1) * (kMaxBins - 1);
   if (dt >= 0 && dt < limit) return true;
   if (!time_reported_)
-    mf::LogError("MonitorTrigger") << "a trigger " << dt << " s after the run's first one cannot be shown (the rate "
-                                   << "axis covers 0 to " << limit << " s); such triggers are ignored for the rest "
-                                   << "of the run";
+    mf::LogError("MonitorTrigger")
+        << "a trigger " << dt << " s after the run's first one cannot be shown (the rate "
+        << "axis covers 0 to " << limit << " s); such triggers are ignored for the rest "
+        << "of the run";
   time_reported_ = true;
   return false;
 }
@@ -190,7 +192,8 @@ void MonitorTrigger::extend() {
 
 void MonitorTrigger::refresh() {
   double largest = 0;
-  for (auto const& [type, h] : hists_) largest = std::max(largest, h->GetBinContent(h->GetMaximumBin()));
+  for (auto const& [type, h] : hists_)
+    largest = std::max(largest, h->GetBinContent(h->GetMaximumBin()));
   for (auto const& [type, h] : hists_) h->GetYaxis()->SetRangeUser(0, 1.2 * largest);
   canvas_->GetPad(1)->Modified();
   canvas_->GetPad(2)->Modified();

@@ -24,7 +24,9 @@ Shown run(ScratchDir const& dir, std::vector<std::string> const& triggers) {
 }
 
 // The rate histograms on pad 1, in drawing order.
-std::vector<json> rates(Shown const& r) { return drawn(pad(r.canvases.at("TriggerRate"), 1)); }
+std::vector<json> rates(Shown const& r) {
+  return drawn(pad(r.canvases.at("TriggerRate"), 1));
+}
 
 // The rate histogram drawn with line colour `colour`.
 json rate(Shown const& r, int colour) {
@@ -34,16 +36,19 @@ json rate(Shown const& r, int colour) {
 }
 
 // Line colours of the trigger types.
-constexpr int kTpcColour = 1, kPulserColour = 2, kRandomColour = 3, kLaserColour = 4, kExternalColour = 5;
+constexpr int kTpcColour = 1, kPulserColour = 2, kRandomColour = 3, kLaserColour = 4,
+              kExternalColour = 5;
 
 TEST(MonitorTrigger, DrawsFiveRateHistogramsAndTheOccupancyAtRunStart) {
   ScratchDir dir;
-  Shown const r = run(dir, {trigger(kTpc, 0, 1000, {7})});  // the first trigger only sets the origin
+  Shown const r =
+      run(dir, {trigger(kTpc, 0, 1000, {7})});  // the first trigger only sets the origin
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.canvases.count("TriggerRate"), 1u);
   json const& canvas = r.canvases.at("TriggerRate");
   EXPECT_EQ(canvas["fTitle"], "");
-  EXPECT_GT(pad(canvas, 1)["fYlowNDC"].get<double>(), pad(canvas, 2)["fYlowNDC"].get<double>());  // 1 column, 2 rows
+  EXPECT_GT(pad(canvas, 1)["fYlowNDC"].get<double>(),
+            pad(canvas, 2)["fYlowNDC"].get<double>());  // 1 column, 2 rows
   std::vector<json> const hists = rates(r);
   ASSERT_EQ(hists.size(), 5u);
   char const* const options[] = {"", "SAME", "SAME", "SAME", "SAME"};
@@ -74,36 +79,40 @@ TEST(MonitorTrigger, DrawsFiveRateHistogramsAndTheOccupancyAtRunStart) {
 
 TEST(MonitorTrigger, CountsRatesPerTypeAndTpcChannelsAndRefreshesEveryFiftiethSequenceId) {
   ScratchDir dir;
-  Shown const r = run(dir, {
-                               trigger(kLaser, 1),                  // no metadata: ignored
-                               trigger(kTpc, 2, 1000, {7}),         // the origin, not counted
-                               trigger(kLaser, 3, 1045),            // 30-60 s
-                               trigger(kTpc, 4, 1010, {0, 5, 39}),  // 0-30 s
-                               trigger(kVetoLs, 5, 1100),           // no histogram
-                               trigger(kExternal, 6, 1599),         // 570 s: the last bin, the axis doubles
-                               trigger(kRandom, 50, 1020),          // refreshes the page
-                               trigger(kLaser, 51, 1050),           // after the last refresh: not shown
-                           });
+  Shown const r =
+      run(dir, {
+                   trigger(kLaser, 1),                  // no metadata: ignored
+                   trigger(kTpc, 2, 1000, {7}),         // the origin, not counted
+                   trigger(kLaser, 3, 1045),            // 30-60 s
+                   trigger(kTpc, 4, 1010, {0, 5, 39}),  // 0-30 s
+                   trigger(kVetoLs, 5, 1100),           // no histogram
+                   trigger(kExternal, 6, 1599),         // 570 s: the last bin, the axis doubles
+                   trigger(kRandom, 50, 1020),          // refreshes the page
+                   trigger(kLaser, 51, 1050),           // shown by the end-of-run refresh
+               });
   ASSERT_EQ(r.status, 0) << r.err;
   struct Case {
     int colour;
     double at;     // seconds after the origin
     double shown;  // rate on the page
   };
-  Case const cases[] = {{kLaserColour, 45, kRate},     {kTpcColour, 10, kRate}, {kRandomColour, 20, kRate},
-                        {kExternalColour, 599, kRate}, {kPulserColour, 0, 0},   {kTpcColour, 0, kRate}};
+  Case const cases[] = {{kLaserColour, 45, 2 * kRate}, {kTpcColour, 10, kRate},
+                        {kRandomColour, 20, kRate},    {kExternalColour, 599, kRate},
+                        {kPulserColour, 0, 0},         {kTpcColour, 0, kRate}};
   for (Case const& c : cases) {
     json const h = rate(r, c.colour);
     EXPECT_EQ(h["fXaxis"]["fNbins"], 40) << c.colour;
     EXPECT_EQ(h["fXaxis"]["fXmax"], 1200) << c.colour;
-    EXPECT_NEAR(content(h, binOf(h["fXaxis"], c.at)), c.shown, 1e-7) << "colour " << c.colour << " at " << c.at;
+    EXPECT_NEAR(content(h, binOf(h["fXaxis"], c.at)), c.shown, 1e-7)
+        << "colour " << c.colour << " at " << c.at;
     // The rate axes run to 1.2 times the largest rate.
     EXPECT_NEAR(h["fMaximum"].get<double>(), 1.2 * kRate, 1e-7);
     EXPECT_EQ(h["fMinimum"], 0);
   }
   json const ch = histogram(pad(r.canvases.at("TriggerRate"), 2), "Channels");
   for (int channel = 0; channel < 40; ++channel)
-    EXPECT_EQ(content(ch, channel + 1), channel == 0 || channel == 5 || channel == 39 ? 1 : 0) << channel;
+    EXPECT_EQ(content(ch, channel + 1), channel == 0 || channel == 5 || channel == 39 ? 1 : 0)
+        << channel;
 }
 
 TEST(MonitorTrigger, DoublesEveryRateAxisKeepingThirtySecondBins) {
@@ -113,8 +122,9 @@ TEST(MonitorTrigger, DoublesEveryRateAxisKeepingThirtySecondBins) {
   };
   for (Case const c : {Case{570, 40}, Case{569, 20}, Case{5000, 320}}) {
     ScratchDir dir;
-    Shown const r = run(dir, {trigger(kTpc, 1, 1000), trigger(kPulser, 2, 1040),
-                              trigger(kTpc, 3, 1000 + static_cast<long long>(c.dt)), trigger(kRandom, 50, 1001)});
+    Shown const r = run(
+        dir, {trigger(kTpc, 1, 1000), trigger(kPulser, 2, 1040),
+              trigger(kTpc, 3, 1000 + static_cast<long long>(c.dt)), trigger(kRandom, 50, 1001)});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<json> const hists = rates(r);
     ASSERT_EQ(hists.size(), 5u);
@@ -132,7 +142,8 @@ TEST(MonitorTrigger, DoublesEveryRateAxisKeepingThirtySecondBins) {
       }
     }
     json const pulser = rate(r, kPulserColour), tpc = rate(r, kTpcColour);
-    EXPECT_NEAR(content(pulser, 2), kRate, 1e-7) << c.dt << ": earlier contents stay in their time bins";
+    EXPECT_NEAR(content(pulser, 2), kRate, 1e-7)
+        << c.dt << ": earlier contents stay in their time bins";
     EXPECT_NEAR(content(tpc, binOf(tpc["fXaxis"], c.dt)), kRate, 1e-7) << c.dt;
     EXPECT_NEAR(content(rate(r, kRandomColour), 1), kRate, 1e-7) << c.dt;
   }
@@ -145,14 +156,17 @@ TEST(MonitorTrigger, IgnoresWhatItCannotCount) {
   ev.add(2, "daq", "V1495", {trigger(kLaser, 2, 1040), trigger(kLaser, 2, 1040)});
   ev.add(3, "daq", "V1495", {trigger(kLaser, 3, 990)});  // before the origin
   ev.add(4, "daq", "V1495", {trigger(kLaser, 4, 980)});
-  ev.add(5, "daq", "V1495", {"{ sequence_id: 5 words: [0, 0x2000] v1495_metadata: { tv_sec: 1050 } }"});
+  ev.add(5, "daq", "V1495",
+         {"{ sequence_id: 5 words: [0, 0x2000] v1495_metadata: { tv_sec: 1050 } }"});
   ev.add(6, "daq", "V1720", {digitizer(0, {{0, {1, 2}}}, 6)});  // no trigger product
   ev.add(7, "daq", "V1495", {trigger(kRandom, 50, 1001)});
   Shown const r = runShown(dir, ev.job({{"trig", kMonitor}}), ev.count());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(occurrences(r.err, "MonitorTrigger: 2 fragment for V1495"), 1u) << r.err;
   EXPECT_EQ(occurrences(r.err, "after the run's first one cannot be shown"), 1u) << r.err;
-  EXPECT_EQ(occurrences(r.err, "event 5: V1495 fragment"), 1u) << r.err;
+  EXPECT_EQ(
+      occurrences(r.err, "V1495 fragment 0 (sequence ID 5) skipped: payload of 2 32-bit words"), 1u)
+      << r.err;
   EXPECT_EQ(rate(r, kLaserColour)["fEntries"], 0);
   EXPECT_EQ(rate(r, kRandomColour)["fEntries"], 1);
 }

@@ -14,9 +14,10 @@
 //                                  multiple of this, and the display is refreshed
 //                                  every this many averaged spectra (at least 1)
 // A prescale below 1 is refused at construction with a cet::exception
-// "Configuration". Fragments whose header does not fit their payload, and
-// fragments whose record length or sampling rate cannot describe their samples,
-// are skipped with a log line.
+// "Configuration". Fragments the monitor cannot use (a header that does not
+// fit the payload, no channels, no whole digitizer record, a record length or
+// sampling rate that cannot describe the samples) are skipped, with one log
+// line per run and kind of fault.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -26,10 +27,10 @@
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 #include "tarndaq/online/ArtModules/FftwSize.hh"
+#include "tarndaq/online/ArtModules/FragmentUse.hh"
 
 #include "TAxis.h"
 #include "TCanvas.h"
@@ -110,6 +111,7 @@ class PowerSpectrum : public art::EDAnalyzer {
   std::vector<double> power_spectrum_;
   std::size_t power_spectrum_entries_ = 0;
   bool metadata_reported_ = false;  // a metadata refusal was logged in this run
+  SkipLog skips_{"PowerSpectrum"};
 };
 
 PowerSpectrum::PowerSpectrum(fhicl::ParameterSet const& ps)
@@ -145,6 +147,7 @@ void PowerSpectrum::beginRun(art::Run const&) {
   canvas_.reset();
   frequencies_.clear();
   metadata_reported_ = false;
+  skips_.newRun();
   char name[32];
   std::snprintf(name, sizeof name, "ps%d", lg_);
   canvas_ = std::make_unique<TCanvas>(name, "", 1);
@@ -206,11 +209,9 @@ void PowerSpectrum::analyze(art::Event const& e) {
     // Every fragment carries the event's sequence ID: one that is not a
     // multiple of the prescale drops the whole event.
     if (frag.sequenceID() % static_cast<uint64_t>(prescale_) != 0) return;
-    if (!frag.hasMetadata()) continue;
-    std::string const problem = v172xFragmentProblem(frag, false);
-    if (!problem.empty()) {
-      mf::LogError("PowerSpectrum") << "digitizer fragment " << frag.fragmentID() << " of event "
-                                    << e.event() << " skipped: " << problem;
+    FragmentUse const use = digitizerUse(frag, {true, true});
+    if (!use.usable()) {
+      skips_.skipped(frag, board_type_, use);
       continue;
     }
     V172xFragment const board(frag);

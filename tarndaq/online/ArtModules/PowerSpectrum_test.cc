@@ -566,12 +566,14 @@ TEST(PowerSpectrum, SkipsFragmentsThatCannotDescribeTheirSamples) {
         << c.what;
     std::size_t const at = r.err.find(c.log);
     EXPECT_NE(at, std::string::npos) << c.what << "\n" << r.err;
-    bool const perEvent = c.bad.event_size >= 0;  // a broken header is reported with each fragment
+    // One line per run and kind of fault, although both bad events have it.
     std::size_t lines = 0;
-    std::string const logged = "PowerSpectrum: digitizer fragment";
-    for (std::size_t p = r.err.find(logged); p != std::string::npos; p = r.err.find(logged, p + 1))
-      ++lines;
-    EXPECT_EQ(lines, perEvent ? 2u : 1u) << c.what << "\n" << r.err;
+    for (std::string const logged :
+         {"PowerSpectrum: digitizer fragment", "PowerSpectrum: V1720 fragment"})
+      for (std::size_t p = r.err.find(logged); p != std::string::npos;
+           p = r.err.find(logged, p + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << c.what << "\n" << r.err;
   }
 }
 

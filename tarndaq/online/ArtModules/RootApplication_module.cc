@@ -6,6 +6,14 @@
 // until the user quits it. The framework calls every beginJob before any
 // beginRun, so the application exists before any canvas is made.
 //
+// At the end of each run, after every module's endRun, it refreshes every
+// canvas on the display once (TCanvas::Refresh), so that the page shows the
+// canvases' final state whatever each monitor last refreshed: monitors update
+// their canvases every so many events, and the fills after the last of those
+// would otherwise never reach the page. With the display on, it logs how many
+// canvases it refreshed. Of several RootApplication modules in a job only the
+// first made does this.
+//
 // Keys:
 //   force_new  (bool, true)   make an application even when one exists
 //   dont_quit  (bool, false)  at the end of the job, run the application's
@@ -16,10 +24,19 @@
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
+#include "art/Framework/Principal/Run.h"
+#include "art/Framework/Services/Registry/ServicesManager.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "messagefacility/MessageLogger/MessageLogger.h"
 
 #include "TApplication.h"
+#include "TCanvas.h"
+#include "TCollection.h"
+#include "TROOT.h"
+#include "TSeqCollection.h"
 #include "TSystem.h"
+
+#include <sigc++/sigc++.h>
 
 #include <memory>
 
@@ -27,8 +44,12 @@ namespace tarn {
 
 class RootApplication : public art::EDAnalyzer {
  public:
-  explicit RootApplication(fhicl::ParameterSet const& ps)
-      : force_new_(ps.get<bool>("force_new", true)), dont_quit_(ps.get<bool>("dont_quit", false)) {}
+  // Reads the keys and, as the job's first RootApplication, watches the end
+  // of every run. Throws cet::exception "Configuration" for keys of the wrong type.
+  explicit RootApplication(fhicl::ParameterSet const& ps);
+  RootApplication(RootApplication const&) = delete;
+  RootApplication& operator=(RootApplication const&) = delete;
+  ~RootApplication() override;
 
   // Makes the application "noapplication" when there is none or force_new is set.
   void beginJob() override;
@@ -38,10 +59,46 @@ class RootApplication : public art::EDAnalyzer {
   void endJob() override;
 
  private:
+  // Refreshes every canvas (after every module's endRun of run r).
+  void refreshCanvases(art::Run const& r);
+
   std::unique_ptr<TApplication> app_;  // empty unless this module made the application
   bool force_new_;
   bool dont_quit_;
+  sigc::connection end_of_run_;  // connected in the job's first RootApplication only
 };
+
+namespace {
+
+// The RootApplication that refreshes the canvases at the end of each run.
+RootApplication const* refresher = nullptr;
+
+}  // namespace
+
+RootApplication::RootApplication(fhicl::ParameterSet const& ps)
+    : force_new_(ps.get<bool>("force_new", true)), dont_quit_(ps.get<bool>("dont_quit", false)) {
+  art::ServicesManager* services = art::ServicesManager::current();
+  if (refresher != nullptr || services == nullptr) return;
+  refresher = this;
+  end_of_run_ = services->activityRegistry().sPostEndRun.connect(
+      [this](art::Run const& r) { refreshCanvases(r); });
+}
+
+RootApplication::~RootApplication() {
+  end_of_run_.disconnect();
+  if (refresher == this) refresher = nullptr;
+}
+
+void RootApplication::refreshCanvases(art::Run const& r) {
+  int shown = 0;
+  TIter next(gROOT->GetListOfCanvases());
+  while (TObject* obj = next()) {
+    if (auto* canvas = dynamic_cast<TCanvas*>(obj); canvas != nullptr && canvas->Refresh()) ++shown;
+  }
+  if (shown > 0)
+    mf::LogInfo("RootApplication") << "end of run " << r.run() << ": display refreshed (" << shown
+                                   << (shown == 1 ? " canvas)" : " canvases)");
+}
 
 void RootApplication::beginJob() {
   if (gApplication != nullptr && !force_new_) return;
@@ -49,7 +106,9 @@ void RootApplication::beginJob() {
   app_ = std::make_unique<TApplication>("noapplication", &argc, nullptr);
 }
 
-void RootApplication::analyze(art::Event const&) { gSystem->ProcessEvents(); }
+void RootApplication::analyze(art::Event const&) {
+  gSystem->ProcessEvents();
+}
 
 void RootApplication::endJob() {
   if (!dont_quit_) return;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tarn {
 
@@ -68,24 +69,47 @@ struct SerModel {
     return r;
   }
 
-  // Fits f (built on f_) to h and returns the reduced chi-square of the last
-  // fit. A histogram whose mean is above -2 holds no photoelectron signal: f's
-  // parameters are set to 0 and 0 is returned. Otherwise f starts from fixed
+  // What fitter made of a histogram.
+  struct Outcome {
+    enum Kind { no_signal, fitted, not_fitted };
+    Kind kind;
+    float chi2ndf;       // reduced chi-square of the last fit; 0 without signal
+    std::string reason;  // why there is no fit result (not_fitted)
+  };
+
+  // Fits f (built on f_) to h; the outcome holds the reduced chi-square of
+  // the last fit. A histogram whose mean is above -2 holds no photoelectron
+  // signal: f's parameters are set to 0 and the outcome is no_signal with 0.
+  // A histogram with too few filled bins for a reduced chi-square of the
+  // seven parameters is not fitted, and a fit the fitting layer refuses or
+  // whose minimiser fails ends the fitting: both give not_fitted with the
+  // reason, f's parameters then mean nothing. Otherwise f starts from fixed
   // values and limits scaled to h and is refitted (at most 10 fits in all)
   // while the gain sits near its upper limit, the peak width is implausible
   // for the gain (then restarted at 0.3 of the gain) or the reduced
   // chi-square is outside [0.6, 5]; an accepted fit draws h on the current
-  // pad. f is left with the parameters of the last fit.
-  static float fitter(TH1* h, TF1* f) {
+  // pad. f is left with the parameters of the last fit. Throws nothing.
+  static Outcome fitter(TH1* h, TF1* f) {
     if (h->GetMean() > -2.0) {
       f->SetParameters(0., 0., 0., 0., 0., 0., 0., 0., 0., 0., 0.);
-      return 0;
+      return {Outcome::no_signal, 0, ""};
     }
+    int const filled = filledBins(h);
+    if (filled <= npar)
+      return {Outcome::not_fitted, 0,
+              std::to_string(filled) + " filled bins are too few for a fit of " +
+                  std::to_string(npar) + " parameters (at least " + std::to_string(npar + 1) +
+                  " are needed)"};
     startValues(h, f);
     float chi2ndf = 0;
     double const xlo = h->GetXaxis()->GetXmin(), xhi = h->GetXaxis()->GetXmax();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      h->Fit(f, "QBM", "", xlo, xhi);
+      int const status = h->Fit(f, "QBM", "", xlo, xhi);
+      if (status != 0)
+        return {Outcome::not_fitted, 0,
+                status == -1 ? std::string("the fit was refused")
+                             : "the minimiser failed (status " + std::to_string(status) + ")"};
+      if (f->GetNDF() < 1) return {Outcome::not_fitted, 0, "the fit has no degrees of freedom"};
       chi2ndf = static_cast<float>(f->GetChisquare() / f->GetNDF());
       double lo = 0, hi = 0;
       f->GetParLimits(mspe, lo, hi);
@@ -101,10 +125,18 @@ struct SerModel {
       h->Draw("");
       break;
     }
-    return chi2ndf;
+    return {Outcome::fitted, chi2ndf, ""};
   }
 
  private:
+  // Bins of h's axis range that a chi-square fit uses: those with an error.
+  static int filledBins(TH1* h) {
+    int n = 0;
+    for (int bin = h->GetXaxis()->GetFirst(); bin <= h->GetXaxis()->GetLast(); ++bin)
+      if (h->GetBinError(bin) > 0) ++n;
+    return n;
+  }
+
   // The start values and limits of a fit of h: the scale from the entries
   // times the bin width, the peak width from the histogram's RMS.
   static void startValues(TH1* h, TF1* f) {

@@ -20,9 +20,10 @@
 // Fragments are read from ("daq", board_type), else from ("unhuff" +
 // board_type, board_type); an event with neither is skipped silently. Within
 // an event every board must carry the first board's sample count (the time
-// axis and the sums are sized from it); a board with another count, and a
-// fragment that does not hold what its header claims, is skipped with a log
-// line.
+// axis and the sums are sized from it). A board with another count, and a
+// fragment the viewer cannot use (a header that does not fit the payload, no
+// channels, a digitizer record cut short), is skipped, with one log line per
+// run and kind of fault.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -33,9 +34,9 @@
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
-#include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/FragmentUse.hh"
 #include "tarndaq/online/ArtModules/WFViewerLayout.hh"
 #include "tarndaq/online/ArtServices/DBInterface.hh"
 
@@ -65,7 +66,8 @@ int readPrescale(fhicl::ParameterSet const& ps) {
   int const prescale = ps.get<int>("prescale");
   if (prescale < 1)
     throw cet::exception("Configuration")
-        << "WFViewer: \"prescale\" must be at least 1 (every prescale-th event is shown), got " << prescale;
+        << "WFViewer: \"prescale\" must be at least 1 (every prescale-th event is shown), got "
+        << prescale;
   return prescale;
 }
 
@@ -109,7 +111,8 @@ class WFViewer : public art::EDAnalyzer {
   void readNormals();
   // Whether the fragment can be drawn: complete, with channels, and (when
   // the event's sample count is already known) of that sample count.
-  bool usable(artdaq::Fragment const& f, std::size_t eventSamples) const;
+  // Logs the fault once per run and kind.
+  bool usable(artdaq::Fragment const& f, std::size_t eventSamples);
   // Rebuilds the time axis when its length is not n.
   void updateTimeAxis(artdaq::Fragment const& f, std::size_t n);
   // Draws channel lg's samples on its pad.
@@ -126,6 +129,7 @@ class WFViewer : public art::EDAnalyzer {
   int prescale_;
   bool digital_sum_only_;
   bool sum_sums_;
+  SkipLog skips_{"WFViewer"};
 };
 
 WFViewer::WFViewer(fhicl::ParameterSet const& ps)
@@ -146,6 +150,7 @@ void WFViewer::beginRun(art::Run const&) {
     }
   }
   canvas_[2] = makeCanvas("digital sum", 1, 2);
+  skips_.newRun();
   readNormals();
 }
 
@@ -176,23 +181,20 @@ void WFViewer::readNormals() {
   mf::LogInfo("WFViewer") << "channels not normal:" << (off.str().empty() ? " none" : off.str());
 }
 
-bool WFViewer::usable(artdaq::Fragment const& f, std::size_t eventSamples) const {
-  std::string problem = v172xFragmentProblem(f, true);
-  if (problem.empty() && f.hasMetadata() && f.sizeBytesMetadata() < sizeof(V172xFragment::metadata))
-    problem = "metadata shorter than the digitizer record";
-  if (problem.empty()) {
-    std::size_t const n = V172xFragment(f).adc_values_for_channel();
-    if (n == 0) problem = "no samples";
-    else if (eventSamples != 0 && n != eventSamples) {
+bool WFViewer::usable(artdaq::Fragment const& f, std::size_t eventSamples) {
+  FragmentUse use = digitizerUse(f, {true, false});
+  if (use.usable() && eventSamples != 0) {
+    V172xFragment const board(f);
+    std::size_t const n = board.adc_values_for_channel();
+    if (n != eventSamples) {
       std::ostringstream os;
-      os << n << " samples per channel where the first board of the event has " << eventSamples;
-      problem = os.str();
+      os << "board " << int{board.board_id()} << " has " << n
+         << " samples per channel where the first board of the event has " << eventSamples;
+      use = {FragmentFault::sample_count, os.str()};
     }
   }
-  if (problem.empty()) return true;
-  mf::LogError("WFViewer") << "skipping " << board_type_ << " fragment " << f.fragmentID() << " (board "
-                           << (f.dataSize() >= 1 ? int(V172xFragment(f).board_id()) : -1)
-                           << ") of sequence ID " << f.sequenceID() << ": " << problem;
+  if (use.usable()) return true;
+  skips_.skipped(f, board_type_, use);
   return false;
 }
 

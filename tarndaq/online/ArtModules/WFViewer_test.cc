@@ -9,8 +9,8 @@
 #include "tarndaq/online/ArtServices/tarndb_interface.hh"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,9 +40,9 @@ std::string fragment(int board, std::map<int, std::vector<uint16_t>> const& chan
     for (uint16_t v : values) samples << (count++ ? ", " : "") << v;
   }
   std::ostringstream out;
-  out << "{ sequence_id: " << seq << " fragment_id: " << board << " words: [" << 4 + count * repeat / 2 << ", "
-      << (mask | static_cast<uint32_t>(board) << 27) << ", " << seq << ", 0] samples: [" << samples.str()
-      << "] repeat_samples: " << repeat;
+  out << "{ sequence_id: " << seq << " fragment_id: " << board << " words: ["
+      << 4 + count * repeat / 2 << ", " << (mask | static_cast<uint32_t>(board) << 27) << ", "
+      << seq << ", 0] samples: [" << samples.str() << "] repeat_samples: " << repeat;
   if (!metadata.empty()) out << " v172x_metadata: { " << metadata << " }";
   return out.str() + " }";
 }
@@ -64,9 +64,13 @@ std::string job(std::vector<std::string> const& events, std::vector<std::string>
   for (auto const& p : products) prods += (prods.empty() ? "" : ", ") + p;
   return "process_name: View\nservices: { scheduler: { progressEvery: 0 } " + services +
          " }\nsource: { module_type: TarnTestRuns events: [" + ev +
-         "] }\nphysics: {\n producers: { daq: { module_type: TarnTestFragments products: [" + prods +
-         "] } }\n analyzers: {\n  app: { module_type: RootApplication }\n  wf: { module_type: WFViewer " + viewer +
-         " }\n  dump: { module_type: TarnTestCanvasDump }\n }\n p1: [daq]\n trigger_paths: [p1]\n e1: [app, wf, dump]\n"
+         "] }\nphysics: {\n producers: { daq: { module_type: TarnTestFragments products: [" +
+         prods +
+         "] } }\n analyzers: {\n  app: { module_type: RootApplication }\n  wf: { module_type: "
+         "WFViewer " +
+         viewer +
+         " }\n  dump: { module_type: TarnTestCanvasDump }\n }\n p1: [daq]\n trigger_paths: [p1]\n "
+         "e1: [app, wf, dump]\n"
          " end_paths: [e1]\n}\n";
 }
 
@@ -91,7 +95,8 @@ struct Canvas {
 
 // The canvases after event (run, event), by name.
 std::map<std::string, Canvas> shownAfter(ScratchDir const& dir, unsigned run, unsigned event) {
-  std::string const text = arttest::readFile(dir.file("canvases_" + std::to_string(run) + "_" + std::to_string(event) + ".json"));
+  std::string const text = arttest::readFile(
+      dir.file("canvases_" + std::to_string(run) + "_" + std::to_string(event) + ".json"));
   std::map<std::string, Canvas> out;
   if (text.empty()) return out;
   json const doc = json::parse(text);
@@ -102,7 +107,8 @@ std::map<std::string, Canvas> shownAfter(ScratchDir const& dir, unsigned run, un
       for (auto const& obj : pad["fPrimitives"]["arr"]) {
         if (obj["_typename"] != "TGraph") continue;
         canvas.graphs.push_back({c["name"], pad["fNumber"], obj["fTitle"], obj["fLineColor"],
-                                 obj["fX"].get<std::vector<double>>(), obj["fY"].get<std::vector<double>>(),
+                                 obj["fX"].get<std::vector<double>>(),
+                                 obj["fY"].get<std::vector<double>>(),
                                  obj["fHistogram"]["fMinimum"], obj["fHistogram"]["fMaximum"]});
       }
     }
@@ -111,7 +117,8 @@ std::map<std::string, Canvas> shownAfter(ScratchDir const& dir, unsigned run, un
 }
 
 // The graph titled `title` on the named canvas, or null.
-Graph const* find(std::map<std::string, Canvas> const& shown, std::string const& canvas, std::string const& title) {
+Graph const* find(std::map<std::string, Canvas> const& shown, std::string const& canvas,
+                  std::string const& title) {
   auto const it = shown.find(canvas);
   if (it == shown.end()) return nullptr;
   for (auto const& g : it->second.graphs)
@@ -151,7 +158,8 @@ TEST(WFViewer, PrescaleKeepsOnlyEventsWhoseSequenceIdIsAMultiple) {
   ScratchDir dir;
   std::vector<uint16_t> const wave{10, 20, 30, 40};
   JobResult const r = run(dir, job({"1 1 1", "1 1 2"},
-                                   {product(1, {fragment(0, {{5, wave}}, 25)}), product(2, {fragment(0, {{5, wave}}, 30)})},
+                                   {product(1, {fragment(0, {{5, wave}}, 25)}),
+                                    product(2, {fragment(0, {{5, wave}}, 30)})},
                                    "prescale: 10"));
   ASSERT_EQ(r.status, 0) << r.err;
   auto const first = shownAfter(dir, 1, 1);
@@ -170,10 +178,11 @@ TEST(WFViewer, PrescaleKeepsOnlyEventsWhoseSequenceIdIsAMultiple) {
 // their pads, colours, ranges and the sums of the normal channels, with the
 // built-in flags when the database cannot be read.
 TEST(WFViewer, DrawsChannelsOnTheirPadsAndSumsTheNormalOnesWithTheBuiltInFlags) {
-  std::vector<uint16_t> const a{3, 9, 1, 4}, b{100, 90, 80, 70}, c{7, 7, 8, 7}, d{1000, 2000, 3000, 4000};
-  std::vector<std::string> const frags{fragment(0, {{0, a}, {1, b}, {5, c}}, 1), fragment(2, {{3, a}}, 1),
-                                       fragment(3, {{1, b}}, 1), fragment(4, {{6, d}, {7, d}}, 1),
-                                       fragment(5, {{0, d}}, 1)};
+  std::vector<uint16_t> const a{3, 9, 1, 4}, b{100, 90, 80, 70}, c{7, 7, 8, 7},
+      d{1000, 2000, 3000, 4000};
+  std::vector<std::string> const frags{fragment(0, {{0, a}, {1, b}, {5, c}}, 1),
+                                       fragment(2, {{3, a}}, 1), fragment(3, {{1, b}}, 1),
+                                       fragment(4, {{6, d}, {7, d}}, 1), fragment(5, {{0, d}}, 1)};
   struct Case {
     char const* what;
     std::string services;
@@ -182,7 +191,8 @@ TEST(WFViewer, DrawsChannelsOnTheirPadsAndSumsTheNormalOnesWithTheBuiltInFlags) 
   Case const cases[] = {
       {"no DBInterface service", "", "ServiceNotFound"},
       {"unreachable server",
-       "DBInterface: { hostname: \"127.0.0.1:1\" database: \"conditions\" user: \"nobody\" password: \"s3cret-pw\" }",
+       "DBInterface: { hostname: \"127.0.0.1:1\" database: \"conditions\" user: \"nobody\" "
+       "password: \"s3cret-pw\" }",
        "127.0.0.1"},
   };
   for (auto const& cs : cases) {
@@ -193,7 +203,8 @@ TEST(WFViewer, DrawsChannelsOnTheirPadsAndSumsTheNormalOnesWithTheBuiltInFlags) 
     ASSERT_NE(at, std::string::npos) << cs.what << "\n" << r.err;
     EXPECT_NE(r.err.find(cs.reason, at), std::string::npos) << cs.what << "\n" << r.err;
     EXPECT_EQ(r.err.find("s3cret-pw"), std::string::npos) << cs.what;
-    EXPECT_NE(r.err.find("channels not normal: 38 39"), std::string::npos) << cs.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("channels not normal: 38 39"), std::string::npos) << cs.what << "\n"
+                                                                           << r.err;
 
     auto const shown = shownAfter(dir, 1, 1);
     struct Expect {
@@ -201,8 +212,8 @@ TEST(WFViewer, DrawsChannelsOnTheirPadsAndSumsTheNormalOnesWithTheBuiltInFlags) 
       int lg, pad, color;
       std::vector<uint16_t> const& y;
     };
-    Expect const expected[] = {{"wf0", 0, 1, 4, a},   {"wf0", 1, 5, 4, b},   {"wf0", 5, 2, 4, c},
-                               {"wf0", 19, 20, 4, a}, {"wf1", 25, 2, 4, b},  {"wf1", 38, 16, 1, d},
+    Expect const expected[] = {{"wf0", 0, 1, 4, a},   {"wf0", 1, 5, 4, b},  {"wf0", 5, 2, 4, c},
+                               {"wf0", 19, 20, 4, a}, {"wf1", 25, 2, 4, b}, {"wf1", 38, 16, 1, d},
                                {"wf1", 39, 20, 1, d}};
     for (auto const& e : expected) {
       std::string const title = "Ch " + std::to_string(e.lg);
@@ -215,7 +226,8 @@ TEST(WFViewer, DrawsChannelsOnTheirPadsAndSumsTheNormalOnesWithTheBuiltInFlags) 
       EXPECT_EQ(g->min, *std::min_element(e.y.begin(), e.y.end())) << title;
       EXPECT_EQ(g->max, *std::max_element(e.y.begin(), e.y.end())) << title;
     }
-    EXPECT_EQ(shown.at("wf0").graphs.size() + shown.at("wf1").graphs.size(), 7u) << "board 5 is not shown";
+    EXPECT_EQ(shown.at("wf0").graphs.size() + shown.at("wf1").graphs.size(), 7u)
+        << "board 5 is not shown";
     ASSERT_NE(sumOf(shown, 0), nullptr);
     ASSERT_NE(sumOf(shown, 1), nullptr);
     EXPECT_EQ(sumOf(shown, 0)->title, "Sum");
@@ -223,16 +235,19 @@ TEST(WFViewer, DrawsChannelsOnTheirPadsAndSumsTheNormalOnesWithTheBuiltInFlags) 
     EXPECT_EQ(sumOf(shown, 1)->y, sumOfVectors({b})) << "38 and 39 are left out";
     EXPECT_EQ(sumOf(shown, 1)->min, 70);
     EXPECT_EQ(sumOf(shown, 1)->max, 100);
-    for (auto const& [name, canvas] : shown) EXPECT_FALSE(canvas.modified) << name << " drawn but not updated";
+    for (auto const& [name, canvas] : shown)
+      EXPECT_FALSE(canvas.modified) << name << " drawn but not updated";
   }
 }
 
 TEST(WFViewer, TimeAxisStartsAtTheTriggerFromTheMetadata) {
   ScratchDir dir;
   // 10000 samples in channel 0, post_trigger 80: the trigger at sample 2000.
-  JobResult const r = run(
-      dir, job({"1 1 1"}, {product(1, {fragment(0, {{0, {5, 6}}}, 1, "post_trigger: 80 record_length: 10000", 5000)})},
-               "prescale: 1"));
+  JobResult const r =
+      run(dir, job({"1 1 1"},
+                   {product(1, {fragment(0, {{0, {5, 6}}}, 1,
+                                         "post_trigger: 80 record_length: 10000", 5000)})},
+                   "prescale: 1"));
   ASSERT_EQ(r.status, 0) << r.err;
   auto const shown = shownAfter(dir, 1, 1);
   for (Graph const* g : {find(shown, "wf0", "Ch 0"), sumOf(shown, 0)}) {
@@ -247,7 +262,8 @@ TEST(WFViewer, TimeAxisStartsAtTheTriggerFromTheMetadata) {
 
 TEST(WFViewer, SumSumsAddsEventsUpWithinARunAndRestartsAtTheNext) {
   std::vector<uint16_t> const w{1, 2, 3, 4};
-  std::vector<std::string> const products{product(1, {fragment(0, {{0, w}}, 1)}), product(2, {fragment(0, {{0, w}}, 2)}),
+  std::vector<std::string> const products{product(1, {fragment(0, {{0, w}}, 1)}),
+                                          product(2, {fragment(0, {{0, w}}, 2)}),
                                           product(3, {fragment(0, {{0, w}}, 3)})};
   struct Case {
     bool sumSums;
@@ -255,8 +271,9 @@ TEST(WFViewer, SumSumsAddsEventsUpWithinARunAndRestartsAtTheNext) {
   };
   for (Case const c : {Case{true, {1, 2, 1}}, Case{false, {1, 1, 1}}}) {
     ScratchDir dir;
-    JobResult const r = run(dir, job({"1 1 1", "1 1 2", "2 1 3"}, products,
-                                     std::string("prescale: 1 sum_sums: ") + (c.sumSums ? "true" : "false")));
+    JobResult const r =
+        run(dir, job({"1 1 1", "1 1 2", "2 1 3"}, products,
+                     std::string("prescale: 1 sum_sums: ") + (c.sumSums ? "true" : "false")));
     ASSERT_EQ(r.status, 0) << r.err;
     unsigned const runs[] = {1, 1, 2};
     for (unsigned e = 1; e <= 3; ++e) {
@@ -264,7 +281,8 @@ TEST(WFViewer, SumSumsAddsEventsUpWithinARunAndRestartsAtTheNext) {
       Graph const* g = sumOf(shown, 0);
       ASSERT_NE(g, nullptr) << "event " << e;
       double const f = c.factor[e - 1];
-      EXPECT_EQ(g->y, std::vector<double>({f, 2 * f, 3 * f, 4 * f})) << "sum_sums " << c.sumSums << ", event " << e;
+      EXPECT_EQ(g->y, std::vector<double>({f, 2 * f, 3 * f, 4 * f}))
+          << "sum_sums " << c.sumSums << ", event " << e;
       EXPECT_EQ(g->max, 4 * f);
     }
   }
@@ -272,8 +290,9 @@ TEST(WFViewer, SumSumsAddsEventsUpWithinARunAndRestartsAtTheNext) {
 
 TEST(WFViewer, DigitalSumOnlyMakesAndUpdatesOnlyTheSumCanvas) {
   ScratchDir dir;
-  JobResult const r = run(dir, job({"1 1 1"}, {product(1, {fragment(0, {{0, {1, 2}}, {1, {3, 4}}}, 1)})},
-                                   "prescale: 1 digital_sum_only: true"));
+  JobResult const r =
+      run(dir, job({"1 1 1"}, {product(1, {fragment(0, {{0, {1, 2}}, {1, {3, 4}}}, 1)})},
+                   "prescale: 1 digital_sum_only: true"));
   ASSERT_EQ(r.status, 0) << r.err;
   auto const shown = shownAfter(dir, 1, 1);
   ASSERT_EQ(shown.size(), 1u);
@@ -290,18 +309,22 @@ TEST(WFViewer, SkipsBoardsOfAnotherSampleCountAndBrokenFragmentsWithALogLine) {
     char const* logged;
   };
   Case const cases[] = {
-      {"other sample count", fragment(1, {{0, {1, 2, 3, 4, 5, 6}}}, 1), "6 samples per channel where the first board"},
-      {"event_size beyond the payload", "{ sequence_id: 1 fragment_id: 1 words: [100, 0x080000FF, 1, 0] }",
-       "sequence ID 1"},
+      {"other sample count", fragment(1, {{0, {1, 2, 3, 4, 5, 6}}}, 1),
+       "6 samples per channel where the first board"},
+      {"event_size beyond the payload",
+       "{ sequence_id: 1 fragment_id: 1 words: [100, 0x080000FF, 1, 0] }", "event_size 100"},
       {"no channel enabled", "{ sequence_id: 1 fragment_id: 1 words: [6, 0x08000000, 1, 0, 1, 2] }",
-       "sequence ID 1"},
+       "channel_mask is empty"},
   };
   for (auto const& c : cases) {
     ScratchDir dir;
     JobResult const r =
-        run(dir, job({"1 1 1"}, {product(1, {fragment(0, {{0, {1, 2, 3, 4}}}, 1), c.second})}, "prescale: 1"));
+        run(dir, job({"1 1 1"}, {product(1, {fragment(0, {{0, {1, 2, 3, 4}}}, 1), c.second})},
+                     "prescale: 1"));
     ASSERT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_NE(r.err.find("skipping V1720 fragment 1"), std::string::npos) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find("V1720 fragment 1 (sequence ID 1) skipped: "), std::string::npos)
+        << c.what << "\n"
+        << r.err;
     EXPECT_NE(r.err.find(c.logged), std::string::npos) << c.what << "\n" << r.err;
     auto const shown = shownAfter(dir, 1, 1);
     ASSERT_NE(find(shown, "wf0", "Ch 0"), nullptr) << c.what;
@@ -313,15 +336,17 @@ TEST(WFViewer, SkipsBoardsOfAnotherSampleCountAndBrokenFragmentsWithALogLine) {
 
 TEST(WFViewer, ReadsTheDecompressedProductWhenTheRawOneIsAbsentAndIgnoresEventsWithNeither) {
   ScratchDir dir;
-  std::string text = job({"1 1 1", "1 1 2"}, {product(1, {fragment(0, {{2, {9, 8}}}, 1)})}, "prescale: 1");
+  std::string text =
+      job({"1 1 1", "1 1 2"}, {product(1, {fragment(0, {{2, {9, 8}}}, 1)})}, "prescale: 1");
   // The fragments under "unhuffV1720" instead of "daq".
   text.replace(text.find("daq: {"), 3, "unhuffV1720");
   text.replace(text.find("[daq]") + 1, 3, "unhuffV1720");
   JobResult const r = run(dir, text);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(find(shownAfter(dir, 1, 1), "wf0", "Ch 2"), nullptr);
-  EXPECT_NE(find(shownAfter(dir, 1, 2), "wf0", "Ch 2"), nullptr) << "event 2 has no product: the display stays";
-  EXPECT_EQ(r.err.find("skipping"), std::string::npos) << r.err;
+  EXPECT_NE(find(shownAfter(dir, 1, 2), "wf0", "Ch 2"), nullptr)
+      << "event 2 has no product: the display stays";
+  EXPECT_EQ(r.err.find(") skipped: "), std::string::npos) << r.err;
 }
 
 TEST(WFViewer, RefusesAPrescaleBelowOne) {
@@ -329,7 +354,8 @@ TEST(WFViewer, RefusesAPrescaleBelowOne) {
     ScratchDir dir;
     JobResult const r = run(dir, job({"1 1 1"}, {}, "prescale: " + std::to_string(prescale)));
     EXPECT_NE(r.status, 0) << prescale;
-    EXPECT_NE(r.err.find("\"prescale\" must be at least 1"), std::string::npos) << prescale << "\n" << r.err;
+    EXPECT_NE(r.err.find("\"prescale\" must be at least 1"), std::string::npos) << prescale << "\n"
+                                                                                << r.err;
   }
   ScratchDir dir;
   JobResult const r = run(dir, job({"1 1 1"}, {}, ""));
@@ -345,14 +371,17 @@ class PrivateDatabase {
     std::string const cmd = "bash " + script() + " start " + dir_ + " > " + dir_ + ".log 2>&1";
     ok_ = std::system(cmd.c_str()) == 0;
   }
-  ~PrivateDatabase() { std::system(("bash " + script() + " stop " + dir_ + " > /dev/null 2>&1").c_str()); }
+  ~PrivateDatabase() {
+    std::system(("bash " + script() + " stop " + dir_ + " > /dev/null 2>&1").c_str());
+  }
   bool ok() const { return ok_; }
   std::string log() const { return arttest::readFile(dir_ + ".log"); }
   // The service table with the instance's settings.
   std::string service() const { return "DBInterface: { " + settings() + " }"; }
   // Runs one statement of ours on the database.
   void exec(std::string const& sql) const {
-    tarn::db::interface db(setting("host") + ":" + setting("port"), setting("database"), setting("user"), password());
+    tarn::db::interface db(setting("host") + ":" + setting("port"), setting("database"),
+                           setting("user"), password());
     db.query(sql, true);
   }
 
@@ -365,8 +394,9 @@ class PrivateDatabase {
   }
   std::string password() const { return arttest::readLines(dir_ + "/password").at(0); }
   std::string settings() const {
-    return "hostname: \"" + setting("host") + ":" + setting("port") + "\" database: \"" + setting("database") +
-           "\" user: \"" + setting("user") + "\" password: \"" + password() + "\"";
+    return "hostname: \"" + setting("host") + ":" + setting("port") + "\" database: \"" +
+           setting("database") + "\" user: \"" + setting("user") + "\" password: \"" + password() +
+           "\"";
   }
 
   std::string dir_;
@@ -404,7 +434,8 @@ TEST(WFViewer, ReadsTheNormalChannelsFromTheDatabaseAtEachRunStart) {
   ASSERT_NE(find(shown, "wf0", "Ch 7"), nullptr);
   EXPECT_EQ(find(shown, "wf0", "Ch 7")->color, 1);
   ASSERT_NE(sumOf(shown, 0), nullptr);
-  EXPECT_EQ(sumOf(shown, 0)->y, std::vector<double>({0, 0})) << "no normal channel in the first half";
+  EXPECT_EQ(sumOf(shown, 0)->y, std::vector<double>({0, 0}))
+      << "no normal channel in the first half";
   EXPECT_EQ(sumOf(shown, 1)->y, std::vector<double>({0, 0}));
 }
 
