@@ -2,8 +2,8 @@
 // from construction to deletion. Construction makes it the current pad.
 // Update() publishes the canvas (pads changed since the last Update) to the
 // live display when the display is on; without a display it only clears the
-// modified marks. Canvases with equal names may coexist (each has its own id
-// on the display).
+// modified marks; Refresh() republishes the whole canvas. Canvases with
+// equal names may coexist (each has its own id on the display).
 #ifndef ROOT_TCanvas
 #define ROOT_TCanvas
 
@@ -26,6 +26,12 @@ class TCanvas : public TPad {
 
   const char* ClassName() const override { return "TCanvas"; }
   void Update() override;
+  // Rebuilds the JSON of every pad of the canvas, modified or not, so that
+  // what changed since the last Update without a Modified (a histogram
+  // filled further) shows as it is now, and publishes the canvas to the live
+  // display. Without a display it only clears the modified marks. Returns
+  // whether the canvas was published. Throws nothing.
+  Bool_t Refresh();
   // The canvas window, or null when the live display is off.
   TCanvasImp* GetCanvasImp() const;
   Int_t GetWw() const { return fCw; }

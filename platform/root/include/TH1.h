@@ -5,7 +5,8 @@
 // them so that GetMean/GetRMS recompute from the bin contents, and a user range
 // on the x axis makes them recompute over the bins inside that range.
 // With the bit kCanRebin set, a value outside the range doubles the range (bins
-// merged in pairs, bin count kept) until it fits, as ROOT 5 does.
+// merged in pairs, bin count kept) until it fits, as ROOT 5 does; an axis of
+// given bin edges is never extended (such values go to the under/overflow).
 // The histogram owns the fit functions that Fit stores in its function list.
 #ifndef ROOT_TH1
 #define ROOT_TH1
@@ -55,12 +56,16 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   // The content of global bin `bin`; a bin below 0 reads the first cell and one
   // past the end the last (ROOT clamps the same way).
   virtual Double_t GetBinContent(Int_t bin) const;
-  virtual Double_t GetBinContent(Int_t binx, Int_t biny) const { return GetBinContent(GetBin(binx, biny)); }
+  virtual Double_t GetBinContent(Int_t binx, Int_t biny) const {
+    return GetBinContent(GetBin(binx, biny));
+  }
   // Sets a bin's content. Counts one entry and resets the statistics so that
   // they are recomputed from the contents (as ROOT does). Bins outside
   // 0..fNcells-1 are ignored.
   virtual void SetBinContent(Int_t bin, Double_t content);
-  virtual void SetBinContent(Int_t binx, Int_t biny, Double_t content) { SetBinContent(GetBin(binx, biny), content); }
+  virtual void SetBinContent(Int_t binx, Int_t biny, Double_t content) {
+    SetBinContent(GetBin(binx, biny), content);
+  }
   // sqrt(sum of w²) when Sumw2 is on, else sqrt(|content|); bins clamped as in
   // GetBinContent.
   virtual Double_t GetBinError(Int_t bin) const;
@@ -154,7 +159,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   // nothing could be fitted (no function, no data, unsupported option).
   // f1 receives the parameters, errors, chi-square and NDF; a copy is stored
   // in the function list (see GetFunction).
-  virtual Int_t Fit(TF1* f1, Option_t* option = "", Option_t* goption = "", Double_t xmin = 0, Double_t xmax = 0);
+  virtual Int_t Fit(TF1* f1, Option_t* option = "", Option_t* goption = "", Double_t xmin = 0,
+                    Double_t xmax = 0);
   // The stored function named `name`, or null.
   TF1* GetFunction(const char* name) const;
   TList* GetListOfFunctions() const { return fFunctions; }
@@ -170,6 +176,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
  protected:
   TH1();
   TH1(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
+  // nbinsx bins between the nbinsx+1 edges in xbins (see TAxis::Set).
+  TH1(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
   TH1(TH1 const& other);
   TH1& operator=(TH1 const& other);
 
@@ -183,7 +191,8 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   // Writes the members that a derived dimension adds after TH1's (before fArray).
   virtual void StreamExtraStats(tarn::rootlayer::JsonWriter&) const {}
   // Finds the new limits of an extension; false when x cannot be reached.
-  static Bool_t FindNewAxisLimits(const TAxis* axis, Double_t x, Double_t& newMin, Double_t& newMax);
+  static Bool_t FindNewAxisLimits(const TAxis* axis, Double_t x, Double_t& newMin,
+                                  Double_t& newMax);
   // Statistics over the bins (ignoring the kept sums).
   virtual void StatsFromBins(Double_t* stats) const;
   bool StatsNeedRecompute() const;

@@ -11,6 +11,8 @@ class TH1F : public TH1 {
   TH1F();
   // nbinsx equal bins from xlow to xup, plus under- and overflow.
   TH1F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
+  // nbinsx bins between the nbinsx+1 edges in xbins (see TAxis::Set).
+  TH1F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
   TH1F(TH1F const& other);
   TH1F& operator=(TH1F const& other);
 
@@ -22,7 +24,9 @@ class TH1F : public TH1 {
 
  protected:
   Double_t RetrieveBinContent(Int_t bin) const override { return fArray[bin]; }
-  void UpdateBinContent(Int_t bin, Double_t content) override { fArray[bin] = static_cast<Float_t>(content); }
+  void UpdateBinContent(Int_t bin, Double_t content) override {
+    fArray[bin] = static_cast<Float_t>(content);
+  }
   void ResizeArray(Int_t ncells) override { fArray.assign(ncells, 0.f); }
   void ResetArray() override { fArray.assign(fArray.size(), 0.f); }
   void StreamArray(tarn::rootlayer::JsonWriter& out) const override;

@@ -13,6 +13,8 @@ class TH1I : public TH1 {
   TH1I();
   // nbinsx equal bins from xlow to xup, plus under- and overflow.
   TH1I(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
+  // nbinsx bins between the nbinsx+1 edges in xbins (see TAxis::Set).
+  TH1I(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
   TH1I(TH1I const& other);
   TH1I& operator=(TH1I const& other);
 

@@ -31,8 +31,11 @@ class TH2 : public TH1 {
 
  protected:
   TH2();
-  TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy, Double_t ylow,
-      Double_t yup);
+  TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
+      Double_t ylow, Double_t yup);
+  // Bins between given edges on both axes (see TAxis::Set).
+  TH2(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
+      const Double_t* ybins);
   TH2(TH2 const&) = default;
   TH2& operator=(TH2 const&) = default;
   void StatsFromBins(Double_t* stats) const override;

@@ -15,8 +15,8 @@
 class TPad : public TVirtualPad {
  public:
   // A pad covering [xlow, xup] × [ylow, yup] of its mother, in fractions.
-  TPad(const char* name, const char* title, Double_t xlow, Double_t ylow, Double_t xup, Double_t yup, Color_t color = -1,
-       Short_t bordersize = -1, Short_t bordermode = -2);
+  TPad(const char* name, const char* title, Double_t xlow, Double_t ylow, Double_t xup,
+       Double_t yup, Color_t color = -1, Short_t bordersize = -1, Short_t bordermode = -2);
   TPad(TPad const&) = delete;
   TPad& operator=(TPad const&) = delete;
   // Deletes the sub-pads; resets gPad when it points into this pad.
@@ -31,7 +31,8 @@ class TPad : public TVirtualPad {
   TVirtualPad* cd(Int_t subpadnumber = 0) override;
   // Drops the pad's objects and deletes its sub-pads.
   void Clear(Option_t* option = "") override;
-  void Divide(Int_t nx = 1, Int_t ny = 1, Float_t xmargin = 0.01, Float_t ymargin = 0.01, Int_t color = 0) override;
+  void Divide(Int_t nx = 1, Int_t ny = 1, Float_t xmargin = 0.01, Float_t ymargin = 0.01,
+              Int_t color = 0) override;
   void Modified(Bool_t flag = 1) override { fModified = flag; }
   Bool_t IsModified() const override { return fModified; }
   void Update() override;
@@ -92,6 +93,8 @@ class TPad : public TVirtualPad {
   // Members that a derived pad class (the canvas) adds after the pad's.
   virtual void StreamTail(tarn::rootlayer::JsonWriter&) const {}
   void DeleteSubpads();
+  // Marks this pad and every pad below it as modified.
+  void MarkModifiedBelow();
   void SetMotherAndCanvas(TPad* mother, TCanvas* canvas);
 
   std::string fName;

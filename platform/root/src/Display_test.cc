@@ -112,6 +112,50 @@ TEST_F(DisplayTest, ListsCanvasesAndFollowsUpdates) {
   get("/api/canvas/99999999999999", 404);
 }
 
+TEST_F(DisplayTest, RefreshPublishesEveryPadAsItIsNow) {
+  startApplication();
+  TCanvas canvas("monitor", "", 1);
+  canvas.Divide(2, 1);
+  TH1F left("left", "", 10, 0, 10), right("right", "", 10, 0, 10);
+  canvas.cd(1);
+  left.Draw();
+  canvas.cd(2);
+  right.Draw();
+  canvas.Update();
+  const std::string id = std::to_string(canvas.GetCanvasID());
+  const std::string empty = get("/api/canvas/" + id);
+  EXPECT_TRUE(has(empty, "\"fName\":\"right\"")) << empty;
+
+  // Filled after the last Update, with only the canvas itself marked: the
+  // pads' snapshots stay as they were.
+  left.Fill(1);
+  right.Fill(2);
+  right.Fill(3);
+  canvas.Modified();
+  canvas.Update();
+  EXPECT_FALSE(has(get("/api/canvas/" + id), "\"fEntries\":2"));
+  const std::string version = get("/api/canvases");
+  EXPECT_TRUE(canvas.Refresh());
+  const std::string refreshed = get("/api/canvas/" + id);
+  EXPECT_TRUE(has(refreshed, "\"fEntries\":1")) << refreshed;
+  EXPECT_TRUE(has(refreshed, "\"fEntries\":2")) << refreshed;
+  EXPECT_NE(get("/api/canvases"), version);  // the page redraws it
+  // Once per call, even when nothing changed.
+  const std::string again = get("/api/canvases");
+  EXPECT_TRUE(canvas.Refresh());
+  EXPECT_NE(get("/api/canvases"), again);
+  EXPECT_EQ(get("/api/canvas/" + id), refreshed);
+}
+
+TEST(Application, RefreshWithoutADisplayPublishesNothing) {
+  gROOT->SetBatch(kTRUE);
+  TCanvas canvas("batch", "", 1);
+  TH1F h("h", "", 10, 0, 10);
+  h.Draw();
+  EXPECT_FALSE(Display::instance().active());
+  EXPECT_FALSE(canvas.Refresh());
+}
+
 TEST_F(DisplayTest, CanvasesHaveAWindowWhileTheDisplayIsOn) {
   startApplication();
   TCanvas c("wf0", "", 1);

@@ -17,7 +17,9 @@ std::atomic<Int_t> nextCanvasId{1};
 
 }  // namespace
 
-TCanvas::TCanvas() { Constructor("c1", "c1", 700, 500); }
+TCanvas::TCanvas() {
+  Constructor("c1", "c1", 700, 500);
+}
 
 TCanvas::TCanvas(const char* name, const char* title, Int_t form) {
   const bool square = form >= 2 && form <= 5;
@@ -25,9 +27,12 @@ TCanvas::TCanvas(const char* name, const char* title, Int_t form) {
   fWindowTopX = fWindowTopY = (form >= 1 && form <= 5) ? 10 * form : 10;
 }
 
-TCanvas::TCanvas(const char* name, const char* title, Int_t ww, Int_t wh) { Constructor(name, title, ww, wh); }
+TCanvas::TCanvas(const char* name, const char* title, Int_t ww, Int_t wh) {
+  Constructor(name, title, ww, wh);
+}
 
-TCanvas::TCanvas(const char* name, const char* title, Int_t wtopx, Int_t wtopy, Int_t ww, Int_t wh) {
+TCanvas::TCanvas(const char* name, const char* title, Int_t wtopx, Int_t wtopy, Int_t ww,
+                 Int_t wh) {
   Constructor(name, title, ww, wh);
   fWindowTopX = wtopx;
   fWindowTopY = wtopy;
@@ -66,6 +71,18 @@ void TCanvas::Update() {
     return;
   }
   if (RefreshJSON()) display.publish(fCanvasID, fName, fTitle, fCw, fCh, CachedJSON());
+}
+
+Bool_t TCanvas::Refresh() {
+  MarkModifiedBelow();
+  Display& display = Display::instance();
+  if (!display.active()) {
+    ForgetModified();
+    return kFALSE;
+  }
+  RefreshJSON();
+  display.publish(fCanvasID, fName, fTitle, fCw, fCh, CachedJSON());
+  return kTRUE;
 }
 
 TCanvasImp* TCanvas::GetCanvasImp() const {

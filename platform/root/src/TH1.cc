@@ -55,6 +55,12 @@ TH1::TH1(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Doubl
   fXaxis.Set(nbinsx, xlow, xup);
 }
 
+TH1::TH1(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins) : TH1() {
+  SetName(name);
+  SetTitle(title);
+  fXaxis.Set(nbinsx, xbins);
+}
+
 TH1::TH1(TH1 const& other)
     : TNamed(other),
       TAttLine(other),
@@ -115,7 +121,9 @@ TH1& TH1::operator=(TH1 const& other) {
   return *this;
 }
 
-TH1::~TH1() { delete fFunctions; }
+TH1::~TH1() {
+  delete fFunctions;
+}
 
 void TH1::SetupCells() {
   Int_t cells = fXaxis.GetNbins() + 2;
@@ -144,7 +152,9 @@ void TH1::SetTitle(const char* title) {
   if (n > 3) fZaxis.SetTitle(parts[3].c_str());
 }
 
-Int_t TH1::Fill(Double_t x) { return Fill(x, 1.0); }
+Int_t TH1::Fill(Double_t x) {
+  return Fill(x, 1.0);
+}
 
 Int_t TH1::Fill(Double_t x, Double_t w) {
   fEntries++;
@@ -194,9 +204,13 @@ void TH1::SetBinError(Int_t bin, Double_t error) {
   fSumw2[bin] = error * error;
 }
 
-Int_t TH1::FindBin(Double_t x, Double_t, Double_t) { return fXaxis.FindBin(x); }
+Int_t TH1::FindBin(Double_t x, Double_t, Double_t) {
+  return fXaxis.FindBin(x);
+}
 
-Int_t TH1::FindFixBin(Double_t x, Double_t, Double_t) const { return fXaxis.FindFixBin(x); }
+Int_t TH1::FindFixBin(Double_t x, Double_t, Double_t) const {
+  return fXaxis.FindFixBin(x);
+}
 
 bool TH1::StatsNeedRecompute() const {
   if (fTsumw == 0 && fEntries > 0) return true;
@@ -269,7 +283,9 @@ Double_t TH1::GetSumOfWeights() const {
   return sum;
 }
 
-Double_t TH1::Integral(Option_t* option) const { return Integral(fXaxis.GetFirst(), fXaxis.GetLast(), option); }
+Double_t TH1::Integral(Option_t* option) const {
+  return Integral(fXaxis.GetFirst(), fXaxis.GetLast(), option);
+}
 
 Double_t TH1::Integral(Int_t binx1, Int_t binx2, Option_t* option) const {
   bool width = lower(option).find("width") != std::string::npos;
@@ -287,7 +303,8 @@ Double_t TH1::Integral(Int_t binx1, Int_t binx2, Option_t* option) const {
 Double_t TH1::GetMaximum(Double_t maxval) const {
   if (fMaximum != -1111) return fMaximum;
   Double_t maximum = -FLT_MAX;
-  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0, yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
+  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0,
+        yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
   for (Int_t by = ylo; by <= yhi; ++by) {
     for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
       Double_t v = RetrieveBinContent(GetBin(bx, by));
@@ -300,7 +317,8 @@ Double_t TH1::GetMaximum(Double_t maxval) const {
 Double_t TH1::GetMinimum(Double_t minval) const {
   if (fMinimum != -1111) return fMinimum;
   Double_t minimum = FLT_MAX;
-  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0, yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
+  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0,
+        yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
   for (Int_t by = ylo; by <= yhi; ++by) {
     for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
       Double_t v = RetrieveBinContent(GetBin(bx, by));
@@ -313,7 +331,8 @@ Double_t TH1::GetMinimum(Double_t minval) const {
 Int_t TH1::GetMaximumBin() const {
   Double_t maximum = -FLT_MAX;
   Int_t best = GetBin(fXaxis.GetFirst(), GetDimension() > 1 ? fYaxis.GetFirst() : 0);
-  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0, yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
+  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0,
+        yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
   for (Int_t by = ylo; by <= yhi; ++by) {
     for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
       Int_t bin = GetBin(bx, by);
@@ -330,7 +349,8 @@ Int_t TH1::GetMaximumBin() const {
 Int_t TH1::GetMinimumBin() const {
   Double_t minimum = FLT_MAX;
   Int_t best = GetBin(fXaxis.GetFirst(), GetDimension() > 1 ? fYaxis.GetFirst() : 0);
-  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0, yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
+  Int_t ylo = GetDimension() > 1 ? fYaxis.GetFirst() : 0,
+        yhi = GetDimension() > 1 ? fYaxis.GetLast() : 0;
   for (Int_t by = ylo; by <= yhi; ++by) {
     for (Int_t bx = fXaxis.GetFirst(); bx <= fXaxis.GetLast(); ++bx) {
       Int_t bin = GetBin(bx, by);
@@ -397,18 +417,23 @@ void TH1::Sumw2(Bool_t flag) {
   }
 }
 
-void TH1::SetStats(Bool_t stats) { SetBit(kNoStats, !stats); }
+void TH1::SetStats(Bool_t stats) {
+  SetBit(kNoStats, !stats);
+}
 
 void TH1::Draw(Option_t* option) {
   if (gPad != nullptr && lower(option).find("same") == std::string::npos) gPad->Clear();
   AppendPad(option);
 }
 
-TF1* TH1::GetFunction(const char* name) const { return dynamic_cast<TF1*>(fFunctions->FindObject(name)); }
+TF1* TH1::GetFunction(const char* name) const {
+  return dynamic_cast<TF1*>(fFunctions->FindObject(name));
+}
 
 Bool_t TH1::FindNewAxisLimits(const TAxis* axis, Double_t x, Double_t& newMin, Double_t& newMax) {
   Double_t xmin = axis->GetXmin(), xmax = axis->GetXmax();
-  if (xmin >= xmax) return false;
+  // Bins between given edges have no pairs to merge: such an axis keeps its range.
+  if (xmin >= xmax || axis->IsVariableBinSize()) return false;
   Double_t range = xmax - xmin;
   Int_t times = 0;
   while (x < xmin) {

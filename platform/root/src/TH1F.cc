@@ -5,10 +5,17 @@
 #include "JsonWriter.hh"
 #include "TH1I.h"
 
-TH1F::TH1F() { SetupCells(); }
+TH1F::TH1F() {
+  SetupCells();
+}
 
 TH1F::TH1F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup)
     : TH1(name, title, nbinsx, xlow, xup) {
+  SetupCells();
+}
+
+TH1F::TH1F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins)
+    : TH1(name, title, nbinsx, xbins) {
   SetupCells();
 }
 
@@ -50,10 +57,17 @@ Int_t saturate(Double_t value) {
 
 }  // namespace
 
-TH1I::TH1I() { SetupCells(); }
+TH1I::TH1I() {
+  SetupCells();
+}
 
 TH1I::TH1I(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup)
     : TH1(name, title, nbinsx, xlow, xup) {
+  SetupCells();
+}
+
+TH1I::TH1I(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins)
+    : TH1(name, title, nbinsx, xbins) {
   SetupCells();
 }
 
@@ -77,7 +91,9 @@ void TH1I::AddBinContent(Int_t bin, Double_t w) {
   fArray[bin] = saturate(static_cast<Double_t>(fArray[bin]) + static_cast<Double_t>(saturate(w)));
 }
 
-void TH1I::UpdateBinContent(Int_t bin, Double_t content) { fArray[bin] = saturate(content); }
+void TH1I::UpdateBinContent(Int_t bin, Double_t content) {
+  fArray[bin] = saturate(content);
+}
 
 void TH1I::StreamArray(tarn::rootlayer::JsonWriter& out) const {
   out.beginArray();

@@ -11,8 +11,8 @@
 
 TH2::TH2() = default;
 
-TH2::TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy, Double_t ylow,
-         Double_t yup)
+TH2::TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup,
+         Int_t nbinsy, Double_t ylow, Double_t yup)
     : TH1(name, title, nbinsx, xlow, xup) {
   if (nbinsy <= 0) {
     tarn::rootlayer::printWarning("TH2::TH2", "nbinsy is <=0 - set to nbinsy = 1");
@@ -21,12 +21,20 @@ TH2::TH2(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Doubl
   fYaxis.Set(nbinsy, ylow, yup);
 }
 
+TH2::TH2(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
+         const Double_t* ybins)
+    : TH1(name, title, nbinsx, xbins) {
+  fYaxis.Set(nbinsy, ybins);
+}
+
 Int_t TH2::Fill(Double_t) {
   tarn::rootlayer::printError("TH2::Fill", "Invalid signature - do nothing");
   return -1;
 }
 
-Int_t TH2::Fill(Double_t x, Double_t y) { return Fill(x, y, 1.0); }
+Int_t TH2::Fill(Double_t x, Double_t y) {
+  return Fill(x, y, 1.0);
+}
 
 Int_t TH2::Fill(Double_t x, Double_t y, Double_t w) {
   fEntries++;
@@ -110,7 +118,8 @@ void TH2::PutStats(Double_t* stats) {
 void TH2::Reset(Option_t* option) {
   TH1::Reset(option);
   std::string opt = option ? option : "";
-  std::transform(opt.begin(), opt.end(), opt.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::transform(opt.begin(), opt.end(), opt.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
   if (opt.find("ICE") != std::string::npos && opt.find('S') == std::string::npos) return;
   fTsumwy = fTsumwy2 = fTsumwxy = 0;
 }
@@ -141,11 +150,19 @@ void TH2::StreamExtraStats(tarn::rootlayer::JsonWriter& out) const {
   out.field("fTsumwxy", fTsumwxy);
 }
 
-TH2F::TH2F() { SetupCells(); }
+TH2F::TH2F() {
+  SetupCells();
+}
 
-TH2F::TH2F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup, Int_t nbinsy,
-           Double_t ylow, Double_t yup)
+TH2F::TH2F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup,
+           Int_t nbinsy, Double_t ylow, Double_t yup)
     : TH2(name, title, nbinsx, xlow, xup, nbinsy, ylow, yup) {
+  SetupCells();
+}
+
+TH2F::TH2F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
+           const Double_t* ybins)
+    : TH2(name, title, nbinsx, xbins, nbinsy, ybins) {
   SetupCells();
 }
 

@@ -15,8 +15,8 @@ TPad::TPad() : fPrimitives(std::make_unique<TList>()) {
   fFillStyle = 1001;
 }
 
-TPad::TPad(const char* name, const char* title, Double_t xlow, Double_t ylow, Double_t xup, Double_t yup,
-           Color_t color, Short_t bordersize, Short_t bordermode)
+TPad::TPad(const char* name, const char* title, Double_t xlow, Double_t ylow, Double_t xup,
+           Double_t yup, Color_t color, Short_t bordersize, Short_t bordermode)
     : TPad() {
   fName = name ? name : "";
   fTitle = title ? title : "";
@@ -101,7 +101,8 @@ void TPad::Divide(Int_t nx, Int_t ny, Float_t xmargin, Float_t ymargin, Int_t co
       if (x1 > x2) continue;
       ++number;
       std::string name = fName + "_" + std::to_string(number);
-      auto pad = std::make_unique<TPad>(name.c_str(), name.c_str(), x1, y1, x2, y2, static_cast<Color_t>(color));
+      auto pad = std::make_unique<TPad>(name.c_str(), name.c_str(), x1, y1, x2, y2,
+                                        static_cast<Color_t>(color));
       pad->SetNumber(number);
       pad->SetMotherAndCanvas(this, fCanvas);
       fPrimitives->Add(pad.get(), "");
@@ -219,6 +220,13 @@ bool TPad::RefreshJSON() {
   return changed;
 }
 
+void TPad::MarkModifiedBelow() {
+  fModified = true;
+  for (TObject* item : *fPrimitives) {
+    if (auto* pad = dynamic_cast<TPad*>(item)) pad->MarkModifiedBelow();
+  }
+}
+
 void TPad::ForgetModified() {
   fModified = false;
   fJsonCache.clear();
@@ -227,7 +235,9 @@ void TPad::ForgetModified() {
   }
 }
 
-void TPad::StreamMembers(JsonWriter& out) const { StreamPad(out, false); }
+void TPad::StreamMembers(JsonWriter& out) const {
+  StreamPad(out, false);
+}
 
 void TPad::StreamPad(JsonWriter& out, bool useCaches) const {
   TObject::StreamMembers(out);
@@ -255,9 +265,10 @@ void TPad::StreamPad(JsonWriter& out, bool useCaches) const {
   out.field("fY1", 0.0);
   out.field("fX2", 1.0);
   out.field("fY2", 1.0);
-  for (const char* name : {"fXtoAbsPixelk", "fXtoPixelk", "fXtoPixel", "fYtoAbsPixelk", "fYtoPixelk", "fYtoPixel",
-                           "fUtoAbsPixelk", "fUtoPixelk", "fUtoPixel", "fVtoAbsPixelk", "fVtoPixelk", "fVtoPixel",
-                           "fAbsPixeltoXk", "fPixeltoXk", "fPixeltoX", "fAbsPixeltoYk", "fPixeltoYk", "fPixeltoY"}) {
+  for (const char* name :
+       {"fXtoAbsPixelk", "fXtoPixelk", "fXtoPixel", "fYtoAbsPixelk", "fYtoPixelk", "fYtoPixel",
+        "fUtoAbsPixelk", "fUtoPixelk", "fUtoPixel", "fVtoAbsPixelk", "fVtoPixelk", "fVtoPixel",
+        "fAbsPixeltoXk", "fPixeltoXk", "fPixeltoX", "fAbsPixeltoYk", "fPixeltoYk", "fPixeltoY"}) {
     out.field(name, 1.0);
   }
   out.field("fXlowNDC", fXlowNDC);
