@@ -4,6 +4,7 @@
 # the schema calib and the seed geometry loaded.
 #
 #   conditions-db.sh start <dir> [port]   make (or restart) the instance in <dir>
+#   conditions-db.sh restart <dir>        restart its server (data, port, password kept)
 #   conditions-db.sh stop <dir>           stop it and remove <dir>
 #   conditions-db.sh env <dir>            print the settings to use it
 #
@@ -30,7 +31,7 @@ die() {
 }
 
 usage() {
-  sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -188,6 +189,15 @@ EOF
   print_env "$dir"
 }
 
+restart() {
+  local dir
+  dir=$(absolute "$1")
+  [ -f "$dir/$MARKER" ] || die "$dir holds no conditions database instance"
+  BIN=$(find_bindir)
+  as_owner "$BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null ||
+    die "the server in $dir did not restart; see $dir/server.log"
+}
+
 stop() {
   local dir
   dir=$(absolute "$1")
@@ -210,6 +220,10 @@ case "$1" in
   start)
     [ $# -ge 2 ] && [ $# -le 3 ] || usage
     start "$2" "${3:-}"
+    ;;
+  restart)
+    [ $# -eq 2 ] || usage
+    restart "$2"
     ;;
   stop)
     [ $# -eq 2 ] || usage

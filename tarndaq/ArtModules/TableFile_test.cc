@@ -60,12 +60,16 @@ TEST_F(TableFileTest, ReadsSortedTablesAndReportsUnopenableFiles) {
   EXPECT_EQ(t[0], SymCode(0, 0, 1));
   EXPECT_EQ(t[1], SymCode(1, 1, 1));
   EXPECT_EQ(readAndSortTable("t.txt", "TARN_TEST_TABLES_C"), t);
-  try {
-    callReadTable("none.txt", "TARN_TEST_TABLES_C", 12);
-    FAIL() << "no error for a missing table";
-  } catch (cet::exception const& e) {
-    EXPECT_EQ(e.category(), "FileOpenError");
-    EXPECT_NE(std::string(e.what()).find("none.txt"), std::string::npos);
+  // A missing name, and a directory (never taken for a table on the path).
+  for (std::string const name : {"none.txt", "sub"}) {
+    try {
+      callReadTable(name, "TARN_TEST_TABLES_C", 12);
+      ADD_FAILURE() << "no error for " << name;
+    } catch (cet::exception const& e) {
+      EXPECT_EQ(e.category(), "FileOpenError");
+      EXPECT_NE(std::string(e.what()).find("Unable to open file " + name), std::string::npos)
+          << e.what();
+    }
   }
 }
 

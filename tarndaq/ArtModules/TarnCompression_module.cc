@@ -14,7 +14,9 @@
 //   use_diffs           (required)   code differences of successive samples
 //                                    (16-bit symbols, a 65536-row table)
 //   perf_print          (false)      one line per fragment on standard output
-//   record_compression  (false)      write compression_stats_<pid>.txt at each end of run
+//   record_compression  (false)      add the records of each run to compression_stats_<pid>.txt
+//                                    at its end; every compressor of the process adds to
+//                                    the one file, which the process's first write truncates
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -22,6 +24,7 @@
 #include "artdaq-core/Data/Fragment.hh"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
+#include "tarndaq/ArtModules/ProcessFile.hh"
 #include "tarndaq/ArtModules/TableFile.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/StatsKeeper.hh"
@@ -32,10 +35,10 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
 #include <list>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,7 +50,9 @@ namespace {
 // The sizes of one compressed fragment, in 64-bit words.
 struct compression_record {
   compression_record(art::EventID const& e, artdaq::Fragment const& frag, DataVec const& comp)
-      : eid(e), fid(frag.fragmentID()), uncompressed_size(frag.dataSize()),
+      : eid(e),
+        fid(frag.fragmentID()),
+        uncompressed_size(frag.dataSize()),
         compressed_size(comp.size()) {}
 
   art::EventID eid;
@@ -85,7 +90,9 @@ class TarnCompression : public art::EDProducer {
   // without them is logged and gets no product.
   void produce(art::Event& e) override;
   void endSubRun(art::SubRun&) override {}
-  // Writes the records kept so far, when "record_compression" is set.
+  // Adds the records kept since the last successful write to the process's
+  // record file, when "record_compression" is set; a failure is reported on
+  // standard error (an unopened file keeps the records for the next run's end).
   void endRun(art::Run& r) override;
 
  private:
@@ -130,9 +137,9 @@ void TarnCompression::produce(art::Event& e) {
   art::Handle<std::vector<artdaq::Fragment>> raw;
   e.getByLabel(raw_label_, inst_name_, raw);
   if (!raw.isValid()) {
-    mf::LogInfo("TarnCompression") << "Run " << e.run() << ", subrun " << e.subRun() << ", event "
-                                   << e.event() << " has no " << inst_name_ << " data."
-                                   << std::endl;
+    mf::LogInfo("TarnCompression")
+        << "Run " << e.run() << ", subrun " << e.subRun() << ", event " << e.event() << " has no "
+        << inst_name_ << " data." << std::endl;
     return;
   }
   std::vector<artdaq::Fragment> const& frags = *raw;
@@ -178,14 +185,19 @@ void TarnCompression::endRun(art::Run&) {
   if (!record_compression_) return;
   std::string const name = "compression_stats_" + std::to_string(getpid()) + ".txt";
   std::cerr << "Attempting to open file: " << name << std::endl;
-  std::ofstream out(name, std::ios::out | std::ios::trunc);
-  if (!out) {
-    std::cerr << "Failed to open the output file." << std::endl;
-    return;
+  std::ostringstream text;
+  for (auto const& r : records_) text << r << "\n";
+  switch (appendToProcessFile(name, text.str())) {
+    case ProcessFileWrite::open_failed:
+      std::cerr << "Failed to open the output file." << std::endl;
+      return;
+    case ProcessFileWrite::write_failed:
+      std::cerr << "Failed to write the output file " << name << "." << std::endl;
+      break;
+    case ProcessFileWrite::ok:
+      break;
   }
-  for (auto const& r : records_) out << r << "\n";
-  out.close();
-  if (!out) std::cerr << "Failed to write the output file " << name << "." << std::endl;
+  records_.clear();
 }
 
 }  // namespace tarn

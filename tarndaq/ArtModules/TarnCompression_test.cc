@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(TarnCompression, PerFragmentLinesAndRecordsOfEveryRun) {
   EXPECT_EQ(dump[1], "TestDump entry huff:V1720 1 0 words 2 bits 96");
   EXPECT_EQ(dump[2], "TestDump entry huff:V1720 1 1 words 0 bits 0");
 
-  // One record file, rewritten at each end of run with everything kept.
+  // One record file, holding the records of every run (added at each end of run).
   std::vector<std::string> files;
   for (auto const& e : std::filesystem::directory_iterator(dir.path()))
     if (e.path().filename().string().rfind("compression_stats_", 0) == 0)
@@ -104,6 +104,42 @@ TEST(TarnCompression, PerFragmentLinesAndRecordsOfEveryRun) {
             (std::vector<std::string>{"1 1 1 3 4 2", "1 1 1 5 2 0", "1 1 2 3 4 2", "1 1 2 5 2 0",
                                       "2 1 5 3 4 2", "2 1 5 5 2 0"}));
   EXPECT_EQ(linesWith(r.err, "Attempting to open file: " + files[0]).size(), 2u);
+}
+
+// Two compressors in one job share the process's record file: each adds the
+// records of every run, and neither truncates what the other wrote.
+TEST(TarnCompression, TwoCompressorsAddToOneRecordFile) {
+  ScratchDir dir;
+  dir.write("t12.txt", comptest::fixedTable(4096));
+  Digitizer eight;  // 4 words: 96 code bits in 2 words
+  eight.board = 3;
+  eight.samples = {1, 2, 3, 4, 4095, 0, 7, 8};
+  Digitizer four;  // 3 words: 48 code bits in 1 word
+  four.board = 7;
+  four.samples = {9, 10, 11, 12};
+  Job job;
+  job.source = comptest::runsSource({"1 1 1", "2 1 5", "3 1 7"});
+  job.producers = "daq: " + fragmentsProducer({eight}) + "\nother: " + fragmentsProducer({four}) +
+                  "\nhuff: " + compressor("record_compression: true") +
+                  "\nhuff2: " + compressor("raw_label: other record_compression: true");
+  job.path = "daq, other, huff, huff2";
+  auto const r = runJob(dir, job);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::string const name = "compression_stats_";
+  std::vector<std::string> files;
+  for (auto const& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind(name, 0) == 0)
+      files.push_back(e.path().filename().string());
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<std::string> lines = arttest::readLines(dir.file(files[0]));
+  // Appended run by run: the run numbers never go down.
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](auto const& a, auto const& b) {
+    return std::stoi(a) < std::stoi(b);
+  })) << arttest::readFile(dir.file(files[0]));
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"1 1 1 3 4 2", "1 1 1 7 3 1", "2 1 5 3 4 2",
+                                             "2 1 5 7 3 1", "3 1 7 3 4 2", "3 1 7 7 3 1"}));
 }
 
 TEST(TarnCompression, EventWithoutInputGetsNoProductAndTheJobGoesOn) {
@@ -194,15 +230,29 @@ TEST(TarnCompression, ConfigurationAndDataErrorsEndTheJob) {
   Digitizer down = ok;  // falling samples: differences modulo 65536 beyond 12 bits
   down.samples = {4, 3, 2, 1};
   std::vector<ErrorCase> const cases{
-      {"unknown board kind", compressor("instance_name: V1742"), {ok},
+      {"unknown board kind",
+       compressor("instance_name: V1742"),
+       {ok},
        "invalid instance name given"},
       {"table read before the board kind is checked",
-       compressor("instance_name: V1742 table_file: \"none.txt\""), {ok},
+       compressor("instance_name: V1742 table_file: \"none.txt\""),
+       {ok},
        "Unable to open file none.txt"},
       {"missing table", compressor("table_file: \"none.txt\""), {ok}, "FileOpenError"},
+      {"table that is a directory",
+       compressor("table_file: \"/tmp\""),
+       {ok},
+       "Unable to open file /tmp: not a regular file"},
+      {"table that is a device",
+       compressor("table_file: \"/dev/zero\""),
+       {ok},
+       "Unable to open file /dev/zero: not a regular file"},
       {"header beyond the payload", compressor(""), {beyond}, "BadFragment"},
       {"sample without a code", compressor(""), {big}, "CompressionTable"},
-      {"differences need a 16-bit table", compressor("use_diffs: true"), {down}, "CompressionTable"},
+      {"differences need a 16-bit table",
+       compressor("use_diffs: true"),
+       {down},
+       "CompressionTable"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,11 +277,13 @@ TEST(TarnCompression, TableFoundOnTheConfiguredSearchPath) {
   job.producers = "daq: " + fragmentsProducer({d}) + "\nhuff: " + compressor("") +
                   "\nunhuff: " + decompressor("t12.txt") +
                   "\nhuff2: " + compressor("table_file_path: \"./tables\"");
-  job.analyzers = "cmp: { module_type: TarnTestCompare expected: \"daq:V1720\" actual: "
-                  "\"unhuff:V1720\" }";
+  job.analyzers =
+      "cmp: { module_type: TarnTestCompare expected: \"daq:V1720\" actual: "
+      "\"unhuff:V1720\" }";
   job.path = "daq, huff, unhuff, huff2";
   job.end_path = "cmp";
-  auto const r = runJob(dir, job, {{"TARNDAQ_CONFIG_PATH", dir.file("none") + ":" + dir.file("tables")}});
+  auto const r =
+      runJob(dir, job, {{"TARNDAQ_CONFIG_PATH", dir.file("none") + ":" + dir.file("tables")}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(linesWith(r.out, "TestCompare unhuff:V1720 events 1 fragments 1 differing 0").size(),
             1u);

@@ -2,10 +2,14 @@
 
 #include "cetlib/exception.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace tarn {
@@ -25,6 +29,47 @@ bool parseUnsigned(std::string const& tok, SymCode::data_type& v) {
   return true;
 }
 
+// Closes a file descriptor at the end of its scope.
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+// The whole text of the table file fname. The file is opened without
+// blocking (a FIFO without a writer would otherwise wait forever) and must be
+// a regular file; at most table_file_max_bytes are accepted, and one byte
+// more is the most ever read.
+std::string readTableText(char const* fname) {
+  int const fd = ::open(fname, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw cet::exception("FileOpenError") << "Unable to open file " << fname;
+  FdCloser const closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw cet::exception("FileOpenError")
+        << "Unable to open file " << fname << ": not a regular file";
+  auto const tooLong = [fname] {
+    return cet::exception("TableFormatError") << fname << ": longer than " << table_file_max_bytes
+                                              << " bytes, the most a code table file may hold";
+  };
+  if (static_cast<unsigned long long>(st.st_size) > table_file_max_bytes) throw tooLong();
+  // The size may change while reading: read up to one byte past the bound.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (text.size() > table_file_max_bytes) throw tooLong();
+      text.resize(std::min(text.size() * 2, table_file_max_bytes + 1));
+    }
+    ssize_t const n = ::read(fd, &text[got], text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw cet::exception("FileReadError") << "Unable to read file " << fname;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
 }  // namespace
 
 void writeTable(char const* fname, SymTable const& in) {
@@ -39,10 +84,7 @@ void writeTable(char const* fname, SymTable const& in) {
 }
 
 void readTable(char const* fname, SymTable& out, std::size_t countmax) {
-  std::ifstream ifs(fname, std::ios::in | std::ios::binary);
-  if (!ifs) throw cet::exception("FileOpenError") << "Unable to open file " << fname;
-  std::string const text((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
-  if (ifs.bad()) throw cet::exception("FileReadError") << "Unable to read file " << fname;
+  std::string const text = readTableText(fname);
 
   SymTable rows;
   rows.reserve(countmax);
@@ -71,9 +113,8 @@ void readTable(char const* fname, SymTable& out, std::size_t countmax) {
     i = j;
   }
   if (nfield != 0)
-    throw cet::exception("TableFormatError")
-        << fname << ":" << row_line << ": incomplete row of " << nfield
-        << " number(s) at the end of the file";
+    throw cet::exception("TableFormatError") << fname << ":" << row_line << ": incomplete row of "
+                                             << nfield << " number(s) at the end of the file";
   std::stable_sort(rows.begin(), rows.end(),
                    [](SymCode const& a, SymCode const& b) { return a.sym_ < b.sym_; });
   out.swap(rows);

@@ -17,11 +17,20 @@ typedef std::vector<SymCode> SymTable;
 // when the file cannot be created, and "FileWriteError" when writing fails.
 void writeTable(char const* fname, SymTable const& in);
 
+// The longest code table file readTable accepts, 16 MiB. The largest table in
+// use has 65536 rows (16-bit symbols); a row of the widest numbers ("65535",
+// a 20-digit code, "64") with single separators is 30 bytes, so such a table
+// is under 2 MiB. The bound leaves eight times that for other layouts (wider
+// whitespace, leading zeros) and still keeps a wrong file from filling memory.
+constexpr std::size_t table_file_max_bytes = std::size_t{16} << 20;
+
 // Replaces out with the rows of fname, sorted by symbol (duplicates kept).
 // countmax only reserves room. A last row without a line end is kept.
-// Throws cet::exception "FileOpenError" when the file cannot be opened (out is
-// then unchanged) and "TableFormatError", naming the file and line, when a
-// row is not three unsigned decimal numbers.
+// Throws cet::exception "FileOpenError" when the file cannot be opened or is
+// not a regular file (a directory, a device, a FIFO; nothing is read from
+// it), "FileReadError" when reading fails, and "TableFormatError", naming the
+// file, when it is longer than table_file_max_bytes or, with the line, when a
+// row is not three unsigned decimal numbers. out is unchanged on every error.
 void readTable(char const* fname, SymTable& out, std::size_t countmax);
 
 // Reverses every row's code over its own bit count, turning table form into

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tarn {
 namespace {
 
@@ -95,6 +97,57 @@ TEST(SymTableFile, ReportsFilesThatCannotBeOpened) {
     }
   }
   EXPECT_EQ(t, (SymTable{{5, 5, 5}}));
+}
+
+// Only a regular file is a table file: a directory, a device or a FIFO is
+// refused before anything is read (a FIFO without a writer would block, a
+// device or a FIFO with an endless writer would be read until memory runs
+// out), and so is a file longer than any table.
+TEST(SymTableFile, RefusesWhatIsNoTableFile) {
+  ScratchDir dir;
+  std::string const fifo = dir.file("fifo.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string const big = dir.file("big.txt");
+  {
+    std::string const row = "0 0 1\n";
+    std::string block;
+    while (block.size() < (1u << 20)) block += row;
+    std::ofstream out(big, std::ios::binary);
+    for (std::size_t n = 0; n <= table_file_max_bytes; n += block.size()) out << block;
+  }
+  struct Case {
+    std::string file, category, message;
+  } const cases[] = {
+      {dir.path(), "FileOpenError", "Unable to open file " + dir.path() + ": not a regular file"},
+      {"/dev/zero", "FileOpenError", "Unable to open file /dev/zero: not a regular file"},
+      {fifo, "FileOpenError", "Unable to open file " + fifo + ": not a regular file"},
+      {big, "TableFormatError", big + ": longer than " + std::to_string(table_file_max_bytes)},
+  };
+  for (auto const& c : cases) {
+    SymTable t{{5, 5, 5}};
+    try {
+      readTable(c.file.c_str(), t, 4);
+      ADD_FAILURE() << "accepted: " << c.file;
+    } catch (cet::exception const& e) {
+      EXPECT_EQ(e.category(), c.category) << c.file;
+      EXPECT_EQ(e.explain_self().rfind(c.message, 0), 0u) << e.explain_self();
+    }
+    EXPECT_EQ(t, (SymTable{{5, 5, 5}})) << c.file;
+  }
+}
+
+// The largest table in use, 65536 rows of the widest numbers, is well within
+// the bound.
+TEST(SymTableFile, ReadsTheWidestFullSizeTable) {
+  ScratchDir dir;
+  std::string text;
+  for (unsigned s = 0; s < 65536; ++s) text += std::to_string(s) + " 18446744073709551615 64\n";
+  ASSERT_LT(text.size() * 8, table_file_max_bytes);
+  writeFile(dir.file("wide.txt"), text);
+  SymTable t;
+  readTable(dir.file("wide.txt").c_str(), t, 65536);
+  ASSERT_EQ(t.size(), 65536u);
+  EXPECT_EQ(t.back().sym_, 65535u);
 }
 
 }  // namespace

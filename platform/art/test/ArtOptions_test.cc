@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -63,6 +67,57 @@ physics.analyzers.an.things: [ "x" ]
   ASSERT_EQ(toStdout.status, 0) << toStdout.err;
   EXPECT_NE(toStdout.out.find("fileNames: [\"a.dat\", \"b.dat\"]"), std::string::npos)
       << toStdout.out;
+}
+
+// The printed configuration may hold secrets of owner-only included files (a
+// database password): the file is written readable by its owner only, under
+// any umask, also when it replaces a file that was readable by all - and a
+// reader who had that file open never sees the new text.
+TEST(ArtOptions, DebugConfigFileIsReadableByItsOwnerOnly) {
+  ScratchDir dir;
+  dir.write("secret.fcl", "BEGIN_PROLOG\ndb: { password: \"s3cr3t-pw\" }\nEND_PROLOG\n");
+  chmod(dir.file("secret.fcl").c_str(), 0600);
+  dir.write("job.fcl", "#include \"secret.fcl\"\nservices: { DBInterface: @local::db }\n");
+  struct Case {
+    char const* name;
+    bool existing;  // replaces a file of mode 0666 that a reader holds open
+  } const cases[] = {{"new.fcl", false}, {"old.fcl", true}};
+  mode_t const oldMask = umask(0);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    int reader = -1;
+    if (c.existing) {
+      dir.write(c.name, "old text\n");
+      chmod(dir.file(c.name).c_str(), 0666);
+      reader = open(dir.file(c.name).c_str(), O_RDONLY);
+      ASSERT_GE(reader, 0);
+    }
+    auto const r = runArt(dir, {"-c", "job.fcl", "--debug-config", c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(readFile(dir.file(c.name)).find("s3cr3t-pw"), std::string::npos);
+    if (reader >= 0) {
+      std::string seen(4096, '\0');
+      ssize_t const n = read(reader, seen.data(), seen.size());
+      close(reader);
+      EXPECT_EQ(seen.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), "old text\n");
+    }
+  }
+  umask(oldMask);
+  // A device is no file to replace: refused, and nothing written.
+  auto const dev = runArt(dir, {"-c", "job.fcl", "--debug-config", "/dev/null"});
+  EXPECT_EQ(dev.status, 1);
+  EXPECT_NE(dev.err.find("cannot write the configuration to '/dev/null' (--debug-config): not a "
+                         "regular file"),
+            std::string::npos)
+      << dev.err;
+  // Nothing else is left in the folder (no temporary file).
+  std::size_t files = 0;
+  for (auto const& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string()[0] != '.') ++files;
+  EXPECT_EQ(files, 4u);
 }
 
 TEST(ArtOptions, SkipAndCountSelectTheEventsProcessed) {

@@ -98,6 +98,11 @@ std::mutex interface::work::mutex_;
 
 // ---- work ----
 
+void interface::work::reconnect(connection& c) {
+  std::lock_guard<std::mutex> lk(mutex_);
+  c.disconnect();
+}
+
 interface::connection& interface::work::lock(connection& c) noexcept {
   mutex_.lock();
   return c;
@@ -133,7 +138,9 @@ interface::work::~work() {
   }
 }
 
-result interface::work::exec(std::string const& sql) { return convert(w_.exec(sql), sql); }
+result interface::work::exec(std::string const& sql) {
+  return convert(w_.exec(sql), sql);
+}
 
 result interface::work::exec(std::string const& sql,
                              std::vector<std::optional<std::string>> const& params) {
@@ -175,7 +182,8 @@ result interface::work::convert(pqxx::result const& r, std::string const& sql) {
     std::string list;
     for (auto oid : candidates) list += (list.empty() ? "" : ",") + std::to_string(oid);
     for (auto const& row : w_.exec("SELECT oid FROM pg_catalog.pg_type WHERE typcategory = 'A' "
-                                   "AND oid IN (" + list + ")"))
+                                   "AND oid IN (" +
+                                   list + ")"))
       arrays.insert(row[0].as<pqxx::oid>());
   }
 
@@ -218,7 +226,9 @@ interface::~interface() = default;
 
 std::unique_ptr<interface::work> interface::open(bool autocommit) {
   try {
-    return std::make_unique<work>(*c_, autocommit);
+    auto w = std::make_unique<work>(*c_, autocommit);
+    opened_ = true;
+    return w;
   } catch (pqxx::failure const& e) {
     std::string reason = e.what();
     if (!password_.empty())
@@ -226,39 +236,60 @@ std::unique_ptr<interface::work> interface::open(bool autocommit) {
            at = reason.find(password_, at + 8))
         reason.replace(at, password_.size(), "********");
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-    throw error("cannot connect to the conditions database \"" + database_ + "\" on " +
-                (host_.empty() ? std::string("the local socket") : host_) + " port " +
-                (port_.empty() ? std::string("(default)") : port_) + " as user \"" + user_ +
-                "\": " + reason);
+    throw connection_error("cannot connect to the conditions database \"" + database_ + "\" on " +
+                           (host_.empty() ? std::string("the local socket") : host_) + " port " +
+                           (port_.empty() ? std::string("(default)") : port_) + " as user \"" +
+                           user_ + "\": " + reason);
   }
 }
 
+template <class Op>
+auto interface::retried(Op op) -> decltype(op()) {
+  try {
+    return op();
+  } catch (connection_error const&) {
+    if (!opened_) throw;
+  } catch (pqxx::broken_connection const&) {
+    if (!opened_) throw;
+  }
+  mf::LogWarning("DBInterface") << "the connection to the conditions database \"" << database_
+                                << "\" broke; connecting again";
+  work::reconnect(*c_);
+  return op();
+}
+
 result interface::latest(std::string const& table, std::string const& order_column) {
-  auto w = open(false);
-  std::string const order = order_column.empty()
-                                ? w->quote_name("inserted") + " DESC, " + w->quote_name("entry") +
-                                      " DESC"
-                                : w->quote_name(order_column) + " DESC NULLS LAST";
-  result r = w->exec("SELECT * FROM " + w->quote_name(table) + " ORDER BY " + order + " LIMIT 1");
-  return r.set_table_name(table);
+  return retried([&] {
+    auto w = open(false);
+    std::string const order =
+        order_column.empty()
+            ? w->quote_name("inserted") + " DESC, " + w->quote_name("entry") + " DESC"
+            : w->quote_name(order_column) + " DESC NULLS LAST";
+    result r = w->exec("SELECT * FROM " + w->quote_name(table) + " ORDER BY " + order + " LIMIT 1");
+    return r.set_table_name(table);
+  });
 }
 
 int interface::latest_run(std::string const& table, std::string const& run_column) {
-  auto w = open(false);
-  std::string const column = w->quote_name(run_column.empty() ? "run" : run_column);
-  result r = w->exec("SELECT max(" + column + ") AS run FROM " + w->quote_name(table));
+  result r = retried([&] {
+    auto w = open(false);
+    std::string const column = w->quote_name(run_column.empty() ? "run" : run_column);
+    return w->exec("SELECT max(" + column + ") AS run FROM " + w->quote_name(table));
+  });
   if (r.cell_elements("run", 0) == 0) return -1;
   return r.set_table_name(table).get<int>("run", 0, 0);
 }
 
 result interface::current(std::string const& table, std::string const& run_column) {
-  auto w = open(false);
-  std::string const column = w->quote_name(run_column.empty() ? "run" : run_column);
-  result r = w->exec("SELECT * FROM " + w->quote_name(table) + " WHERE " + column +
-                         " <= $1 ORDER BY " + column + " DESC, " + w->quote_name("entry") +
-                         " DESC LIMIT 1",
-                     {std::to_string(current_run_)});
-  return r.set_table_name(table);
+  return retried([&] {
+    auto w = open(false);
+    std::string const column = w->quote_name(run_column.empty() ? "run" : run_column);
+    result r =
+        w->exec("SELECT * FROM " + w->quote_name(table) + " WHERE " + column + " <= $1 ORDER BY " +
+                    column + " DESC, " + w->quote_name("entry") + " DESC LIMIT 1",
+                {std::to_string(current_run_)});
+    return r.set_table_name(table);
+  });
 }
 
 result interface::insert(result const& rows, std::string const& table) {
@@ -266,6 +297,10 @@ result interface::insert(result const& rows, std::string const& table) {
   if (name.empty()) throw error("insert: no table named, and the rows carry no table name");
   if (rows.columns() == 0 || rows.empty())
     throw error("insert into " + name + ": no rows to insert");
+  return retried([&] { return insertRows(rows, name); });
+}
+
+result interface::insertRows(result const& rows, std::string const& name) {
   auto w = open(false);
   std::string columns;
   for (auto const& c : rows.cells()) {
@@ -288,21 +323,25 @@ result interface::insert(result const& rows, std::string const& table) {
     }
     values += ")";
   }
-  result r = w->exec("INSERT INTO " + w->quote_name(name) + " (" + columns + ") VALUES " + values +
-                         " RETURNING *",
-                     params);
+  result r = w->exec(
+      "INSERT INTO " + w->quote_name(name) + " (" + columns + ") VALUES " + values + " RETURNING *",
+      params);
   w->commit();
   return r.set_table_name(name);
 }
 
 result interface::query(std::string const& sql, bool commit) {
-  auto w = open(false);
-  result r = w->exec(sql);
-  if (commit) w->commit();
-  return r;
+  return retried([&] {
+    auto w = open(false);
+    result r = w->exec(sql);
+    if (commit) w->commit();
+    return r;
+  });
 }
 
-std::unique_ptr<interface::work> interface::transaction(bool autocommit) { return open(autocommit); }
+std::unique_ptr<interface::work> interface::transaction(bool autocommit) {
+  return retried([&] { return open(autocommit); });
+}
 
 }  // namespace db
 }  // namespace tarn

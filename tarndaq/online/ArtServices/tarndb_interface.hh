@@ -19,6 +19,14 @@
 // Failures: connecting and querying throw tarn::db::error (a
 // std::runtime_error) or libpqxx's own errors (std::runtime_error as well);
 // connection errors never contain the password.
+//
+// Reconnection: a connection that was open and turns out broken (the server
+// was restarted, or dropped the client) is closed and made again, and the
+// operation runs once more; only when that fails too is the error reported.
+// A connection that never opened is not retried. Retrying cannot apply a
+// change twice: a statement whose connection broke was never committed (a
+// connection lost during the commit itself is libpqxx's in_doubt_error, which
+// is reported as it is).
 #ifndef tarndaq_online_ArtServices_tarndb_interface_hh
 #define tarndaq_online_ArtServices_tarndb_interface_hh
 
@@ -41,6 +49,13 @@ namespace db {
 class error : public std::runtime_error {
  public:
   explicit error(std::string const& what) : std::runtime_error(what) {}
+};
+
+// The server could not be reached, or the connection broke as a transaction
+// began.
+class connection_error : public error {
+ public:
+  explicit connection_error(std::string const& what) : error(what) {}
 };
 
 class interface {
@@ -76,6 +91,10 @@ class interface {
     void commit();
 
    private:
+    friend class interface;
+    // Closes c while no transaction is open (holding mutex_), so that its next
+    // use connects again.
+    static void reconnect(connection& c);
     // Locks mutex_ before the transaction begins (see the constructor); a
     // mutex that cannot be locked ends the process.
     static connection& lock(connection& c) noexcept;
@@ -129,16 +148,27 @@ class interface {
   // outside the program: nothing in it is quoted.
   result query(std::string const& sql, bool commit);
   // A transaction of the caller's own (see work). Release it before calling
-  // any other operation.
+  // any other operation. Only its opening is retried on a broken connection;
+  // a statement of the caller's that finds the connection broken throws
+  // pqxx::broken_connection, and the next operation connects again.
   std::unique_ptr<work> transaction(bool autocommit);
 
  private:
-  // A transaction, with connection failures rethrown as tarn::db::error
+  // A transaction, with connection failures rethrown as connection_error
   // naming host, port, database and user only.
   std::unique_ptr<work> open(bool autocommit);
+  // Runs op(); when it fails on a connection that had been open before,
+  // connects again and runs op() once more (see "Reconnection" above).
+  template <class Op>
+  auto retried(Op op) -> decltype(op());
+  // insert() after its checks: one attempt in a transaction of its own.
+  result insertRows(result const& rows, std::string const& name);
 
   std::unique_ptr<connection> c_;
   int current_run_;
+  // Whether a transaction has ever been opened: only then is a connection
+  // failure taken for a broken connection worth making again.
+  bool opened_ = false;
 
   std::string host_;
   std::string port_;

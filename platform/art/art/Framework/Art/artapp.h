@@ -18,7 +18,9 @@
 //       --debug-config F   writes the processed configuration (includes,
 //                          prolog references and the settings above
 //                          resolved) to F as FHiCL and exits; "-" writes to
-//                          the standard output
+//                          the standard output. F is always written with
+//                          mode 0600 (owner only; it may hold passwords of
+//                          included files), replacing a file of that name
 // No file the job writes (-o, -T, --debug-config, any output's fileName) may
 // be one of its inputs (-s): such a job is refused, status 1, before
 // anything is opened for writing (art/Framework/EventProcessor/JobFiles.h).
