@@ -18,7 +18,7 @@ namespace tarn {
 
 class StopAgreement {
  public:
-  static constexpr int kStopTag = 201;
+  static constexpr int kStopTag = 2001;
 
   // peers: the other board readers' world ranks.
   StopAgreement(std::vector<int> peers, std::uint32_t run);

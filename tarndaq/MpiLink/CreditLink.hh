@@ -5,16 +5,17 @@
 // left, send() waits: the backpressure travels from the aggregators back to
 // the board readers, and nothing is ever dropped.
 //
-// Tags 101 to 103 of MPI_COMM_WORLD belong to the link; other traffic on the
+// Tags 101 to 1102 of MPI_COMM_WORLD belong to the link; other traffic on the
 // communicator must use other tags:
 //   101 (kHeadTag)   sender -> receiver: the head of a data message or an
 //                    end-of-data message (four 64-bit words, see below);
 //   102 (kCreditTag) receiver -> sender: one 64-bit word, credits handed back;
-//   103 (kChunkTag)  sender -> receiver: a data message's bytes, in chunks of
+//   103 + epoch mod 1000 (chunkTag(epoch))
+//                    sender -> receiver: a data message's bytes, in chunks of
 //                    at most kChunkBytes, sent right after its head.
 // Heads and ends of data share one tag, so MPI's ordering keeps an end of
-// data behind every data message before it. A receiver only takes tags 101
-// and 103, a sender only tag 102.
+// data behind every data message before it. A receiver only takes tag 101
+// and its epoch's chunk tag, a sender only tag 102.
 //
 // Head words: [0] kHeadMagic | kind (1 data, 2 end of data); [1] data: the
 // message's bytes, end of data: the last sequence ID sent; [2] data: the
@@ -46,6 +47,12 @@ namespace transport {
 constexpr int kHeadTag = 101;
 constexpr int kCreditTag = 102;
 constexpr int kChunkTag = 103;
+// The tag of a link's chunks: one per epoch (modulo 1000), so that the
+// chunks of a sender still ending an earlier run never match a receiver of
+// the next one, which drops such a sender's heads without reading on.
+constexpr int chunkTag(std::uint64_t epoch) {
+  return kChunkTag + static_cast<int>(epoch % 1000);
+}
 
 constexpr std::uint64_t kHeadMagic = 0x544C4E4B00000000ull;  // "TLNK" in the high half
 constexpr std::uint64_t kDataKind = 1;

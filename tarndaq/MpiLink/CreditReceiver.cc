@@ -143,14 +143,10 @@ LinkMessage CreditReceiver::take(Source& s, int bytes) {
 }
 
 // A message of another epoch (a sender still ending an earlier run): its
-// bytes are read and dropped, nothing is counted or credited.
-LinkMessage CreditReceiver::dropStale(Source& s, std::uint64_t const* head) {
+// head is dropped, nothing is counted or credited. Its chunks, if the
+// sender has not cancelled them, carry that epoch's tag and are never read.
+LinkMessage CreditReceiver::dropStale(Source& s, std::uint64_t const*) {
   ++stale_;
-  if ((head[0] & 0xFF) == kDataKind && head[1] <= kMaxLinkBytes) {
-    auto const n = static_cast<std::size_t>(head[1]);
-    std::vector<unsigned char> scratch(std::min(n, kChunkBytes));
-    readChunks(s, scratch.data(), n, true);
-  }
   LinkMessage m;
   m.source = s.rank;
   m.kind = LinkMessage::Kind::Stale;
@@ -193,7 +189,7 @@ void CreditReceiver::readChunks(Source& s, unsigned char* into, std::size_t byte
     std::size_t const want = std::min(kChunkBytes, bytes - at);
     MPI_Message msg;
     int got = 0;
-    if (!detail::waitProbe(s.rank, kChunkTag, msg, got, kChunkPatience))
+    if (!detail::waitProbe(s.rank, chunkTag(epoch_), msg, got, kChunkPatience))
       throw cet::exception("TransportError")
           << "rank " << s.rank << " stopped in the middle of a message of " << bytes << " bytes";
     if (got != static_cast<int>(want)) {

@@ -182,8 +182,9 @@ void CreditSender::post(Link& l, Outgoing&& o, std::size_t bytes) {
         "MPI_Isend of a message head");
   for (std::size_t i = 1, at = 0; at < bytes; ++i, at += kChunkBytes) {
     int const n = static_cast<int>(std::min(kChunkBytes, bytes - at));
-    check(MPI_Isend(data + at, n, MPI_BYTE, l.rank, kChunkTag, MPI_COMM_WORLD, &p.requests[i]),
-          "MPI_Isend of a message chunk");
+    check(
+        MPI_Isend(data + at, n, MPI_BYTE, l.rank, chunkTag(epoch_), MPI_COMM_WORLD, &p.requests[i]),
+        "MPI_Isend of a message chunk");
   }
   ++l.sent;
   ++l.inUse;
