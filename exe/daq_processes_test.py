@@ -26,7 +26,7 @@ import traceback
 import xmlrpc.client
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../tests/pylib"))
-from checks import Failure, check, check_eq, free_ports, proxy  # noqa: E402
+from checks import Failure, check, check_eq, free_ports, proxy, run_case  # noqa: E402
 
 TIMEOUT = 30.0  # seconds for any one process or call to answer
 socket.setdefaulttimeout(TIMEOUT)
@@ -567,21 +567,5 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin-dir", required=True)
-    parser.add_argument("--mpiexec", default="mpiexec")
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    try:
-        CASES[args.case](args)
-    except Exception:  # noqa: BLE001 - any error is a failed case
-        traceback.print_exc()
-        print(f"FAIL: daq_processes {args.case}")
-        return 1
-    print(f"PASS: daq_processes {args.case}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_case("daq_processes", CASES))

@@ -4,6 +4,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DaqApps/ArtFeed.hh"
 #include "tarndaq/DaqApps/ArtJob.hh"
+#include "tarndaq/DaqApps/LinkControl.hh"
 #include "tarndaq/MpiLink/CreditReceiver.hh"
 #include "tarndaq/OnlineStream/EventStreamServer.hh"
 #include "tarndaq/RunControl/JobLayout.hh"
@@ -93,16 +94,7 @@ struct AggregatorApp::Run {
   }
 
   void take(transport::LinkMessage& m) {
-    if (m.kind == transport::LinkMessage::Kind::EndOfData) {
-      ended.insert(m.source);
-      return;
-    }
-    if (m.kind == transport::LinkMessage::Kind::Stale) {
-      if (receiver.stale() == 1)
-        mf::LogWarning(category) << "rank " << rank << ": dropping events of an earlier run "
-                                 << "from rank " << m.source;
-      return;
-    }
+    if (takeLinkControl(m, receiver, ended, category, rank, "events")) return;
     unsigned char const* bytes = m.data();
     counters.bytesIn += static_cast<std::int64_t>(m.bytes);
     transport::EventMessage e;

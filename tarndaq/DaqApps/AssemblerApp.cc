@@ -6,6 +6,7 @@
 #include "tarndaq/DaqApps/ArtFeed.hh"
 #include "tarndaq/DaqApps/ArtJob.hh"
 #include "tarndaq/DaqApps/EventAssembler.hh"
+#include "tarndaq/DaqApps/LinkControl.hh"
 #include "tarndaq/MpiLink/CreditReceiver.hh"
 #include "tarndaq/MpiLink/CreditSender.hh"
 #include "tarndaq/RunControl/JobLayout.hh"
@@ -190,16 +191,7 @@ struct AssemblerApp::Run {
   }
 
   void take(transport::LinkMessage& m) {
-    if (m.kind == transport::LinkMessage::Kind::EndOfData) {
-      ended.insert(m.source);
-      return;
-    }
-    if (m.kind == transport::LinkMessage::Kind::Stale) {
-      if (receiver.stale() == 1)
-        mf::LogWarning(category) << "rank " << rank << ": dropping fragments of an earlier run "
-                                 << "from rank " << m.source;
-      return;
-    }
+    if (takeLinkControl(m, receiver, ended, category, rank, "fragments")) return;
     counters.bytesIn += static_cast<std::int64_t>(m.bytes);
     artdaq::Fragment f = decode(m);
     std::uint64_t const seq = f.sequenceID();
