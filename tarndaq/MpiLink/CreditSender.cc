@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 namespace tarn {
@@ -64,10 +65,19 @@ CreditSender::CreditSender(std::vector<int> destinations, int credits, std::uint
   }
 }
 
+// Buffers MPI may still read after their sender is gone are kept, reachable,
+// for the rest of the process instead of being freed under MPI.
+void CreditSender::keepAlive(std::deque<Outgoing>&& pending) {
+  static std::mutex mutex;
+  static auto* kept = new std::vector<std::deque<Outgoing>>;
+  std::lock_guard<std::mutex> lock(mutex);
+  kept->push_back(std::move(pending));
+}
+
 CreditSender::~CreditSender() {
   if (detail::finalized()) {
     // MPI may still have read from these buffers; keep them alive.
-    for (auto& l : links_) new std::deque<Outgoing>(std::move(l->pending));
+    for (auto& l : links_) keepAlive(std::move(l->pending));
     return;
   }
   for (auto& l : links_) {
@@ -87,7 +97,7 @@ CreditSender::~CreditSender() {
     for (Outgoing& o : l->pending)
       for (MPI_Request& r : o.requests)
         if (r != MPI_REQUEST_NULL) MPI_Request_free(&r);
-    if (!l->pending.empty()) new std::deque<Outgoing>(std::move(l->pending));
+    if (!l->pending.empty()) keepAlive(std::move(l->pending));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ class CreditSender {
   void progress();
   void takeCredits(Link& l);
   static void reap(Link& l);
+  static void keepAlive(std::deque<Outgoing>&& pending);
 
   int credits_;
   std::uint64_t epoch_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,7 +129,9 @@ TEST(MonitorFaults, EveryMonitorSkipsDamagedFragmentsWithOneLinePerRunAndKind) {
   // them in each run, MonitorSer filled every one of run 2.
   EXPECT_EQ(occurrences(r.err, "DW = 100 N = 125 FS = 1e+08"), 2u) << r.err;
   TFile file(dir.file("ser.root").c_str());
-  auto const* ser0 = dynamic_cast<TH1*>(file.Get("Ser0"));
+  // The caller owns what Get returns.
+  std::unique_ptr<TObject> read(file.Get("Ser0"));
+  auto const* ser0 = dynamic_cast<TH1*>(read.get());
   ASSERT_NE(ser0, nullptr);
   EXPECT_EQ(ser0->GetEntries(), kKinds);
 }

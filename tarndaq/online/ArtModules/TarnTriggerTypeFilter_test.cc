@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,8 @@ TEST(TarnTriggerTypeFilter, AMonitorBehindItSeesOnlyTheChosenTriggerTypes) {
         << c.settings << "\n"
         << r.err;
     TFile file(dir.file("ser.root").c_str());
-    auto* h = dynamic_cast<TH1*>(file.Get("Ser0"));
+    std::unique_ptr<TObject> read(file.Get("Ser0"));  // the caller owns it
+    auto* h = dynamic_cast<TH1*>(read.get());
     ASSERT_NE(h, nullptr) << c.settings;
     EXPECT_EQ(h->GetEntries(), c.charges.size()) << c.settings;
     for (double q : c.charges)
