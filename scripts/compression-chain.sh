@@ -17,9 +17,9 @@
 # Environment: BUILD_DIR (build) holds bin/art and the plug-ins; OUT
 # (build/main-job) receives every file; EVENTS (1000) and STAT_EVENTS (200)
 # are the event counts; CODING (auto) chooses the coding: "auto" takes the
-# smaller by the statistics, "values" or "differences" force one; directories
-# in FHICL_FILE_PATH are searched for job files before jobs/ (to run the chain
-# with other simulation settings).
+# smaller by the statistics, "values" or "diffs" (also "differences") force
+# one; directories in FHICL_FILE_PATH are searched for job files before jobs/
+# (to run the chain with other simulation settings).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -30,7 +30,8 @@ STAT_EVENTS=${STAT_EVENTS:-200}
 CODING=${CODING:-auto}
 case "$CODING" in
   auto | values | differences) ;;
-  *) echo "CODING must be auto, values or differences, not '$CODING'" >&2; exit 2 ;;
+  diffs) CODING=differences ;;
+  *) echo "CODING must be auto, values or diffs (also differences), not '$CODING'" >&2; exit 2 ;;
 esac
 ART="$BUILD_DIR/bin/art"
 mkdir -p "$OUT"

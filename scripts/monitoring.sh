@@ -5,7 +5,8 @@
 # waveform viewer and all monitors) and prints the page's address. The page
 # stays live after the last event until its Quit button is pressed.
 #
-#   bash scripts/monitoring.sh [art arguments, e.g. -n 2000]
+#   bash scripts/monitoring.sh [art arguments, e.g. -n 10000]
+# 4000 events unless -n gives another number (the job file's source.maxEvents).
 # Environment: BUILD_DIR (build), TARNDAQ_DISPLAY_PORT (8877; 0 picks a free
 # port), TARNDAQ_DISPLAY_HOST (127.0.0.1: the page is reachable from this
 # machine only).
