@@ -7,6 +7,9 @@
 #include "fhiclcpp/Writer.h"
 #include "fhiclcpp/exception.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace fhicl {
 
 namespace {
@@ -18,7 +21,28 @@ detail::Value parse(detail::Lexer& lexer) {
 
 }  // namespace
 
-ParameterSet::ParameterSet() : table_(detail::Value::makeTable()) {}
+// The member names asked for, in the order first asked. A table has few
+// members, so a list is the cheapest record.
+struct ParameterSet::ReadRecord {
+  std::mutex mutex;
+  std::vector<std::string> names;
+
+  void mark(std::string const& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  bool contains(std::string const& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  std::vector<std::string> all() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return names;
+  }
+};
+
+ParameterSet::ParameterSet()
+    : table_(detail::Value::makeTable()), record_(std::make_shared<ReadRecord>()) {}
 
 ParameterSet ParameterSet::make(std::string const& text) {
   detail::Lexer lexer(text, "<string>", "", "");
@@ -37,7 +61,9 @@ ParameterSet ParameterSet::makeFromFile(std::string const& filename) {
 }
 
 detail::Value const* ParameterSet::lookup(std::string const& key) const {
-  return detail::findPath(table_, detail::parseKey(key));
+  detail::KeyPath const path = detail::parseKey(key);
+  if (record_) record_->mark(path.front().name);  // none only in a moved-from set
+  return detail::findPath(table_, path);
 }
 
 void ParameterSet::missing(std::string const& key) const {
@@ -58,8 +84,22 @@ bool ParameterSet::is_empty() const {
 
 std::vector<std::string> ParameterSet::get_names() const {
   std::vector<std::string> names;
-  for (auto const& e : table_.members()) names.push_back(e.name);
+  for (auto const& e : table_.members()) {
+    names.push_back(e.name);
+    if (record_) record_->mark(e.name);
+  }
   return names;
+}
+
+std::vector<std::string> ParameterSet::unread_names() const {
+  std::vector<std::string> names;
+  for (auto const& e : table_.members())
+    if (!record_ || !record_->contains(e.name)) names.push_back(e.name);
+  return names;
+}
+
+std::vector<std::string> ParameterSet::asked_names() const {
+  return record_ ? record_->all() : std::vector<std::string>{};
 }
 
 std::vector<std::string> ParameterSet::get_pset_names() const {
@@ -92,6 +132,7 @@ void decode(Value const& v, ParameterSet& out, std::string const& key) {
     throw fhicl::exception(type_mismatch)
         << "key \"" << key << "\": " << v.describe() << " cannot be read as a table";
   out.table_ = v;
+  out.record_ = std::make_shared<ParameterSet::ReadRecord>();
   out.context_ = key;
 }
 

@@ -15,12 +15,20 @@
 // key or document (parse_error), a put into a taken key (cant_insert). The
 // message names the full key, including the path of this set within the
 // document it was taken from.
+//
+// A set remembers which of its members were asked for (get, get_if_present,
+// has_key, get_names: the first name of the key counts), so that a job can
+// report the settings nobody read, most often misspelt keys. Copies share
+// that record: a module that copies its set still marks what it reads. A set
+// taken out of another (get<ParameterSet>) starts a record of its own. The
+// record is guarded by a mutex, so concurrent reads stay safe.
 #ifndef fhiclcpp_ParameterSet_h
 #define fhiclcpp_ParameterSet_h
 
 #include "fhiclcpp/Value.h"
 #include "fhiclcpp/conversions.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +91,14 @@ class ParameterSet {
   // Names of the members whose values are tables, in definition order.
   std::vector<std::string> get_pset_names() const;
 
+  // Names of the members that no get, get_if_present, has_key or get_names
+  // on this set (or a copy of it) has asked for yet, in definition order.
+  // Throws nothing.
+  std::vector<std::string> unread_names() const;
+  // The names asked for, present or not (a get with a default of an absent
+  // key counts), in the order first asked. Throws nothing.
+  std::vector<std::string> asked_names() const;
+
   // Stores value at key, creating missing tables on a dotted path; an index
   // equal to the length of its sequence appends ("range[2]" on a sequence of
   // two). Throws cant_insert if the key already holds a value or cannot be
@@ -119,7 +135,11 @@ class ParameterSet {
   std::string fullKey(std::string const& key) const;
   void store(std::string const& key, detail::Value v, bool replace);
 
+  struct ReadRecord;
+
   detail::Value table_;
+  // Member names asked for; shared by copies.
+  std::shared_ptr<ReadRecord> record_;
   // The key of this set in the document it was taken from, for messages only.
   std::string context_;
 };

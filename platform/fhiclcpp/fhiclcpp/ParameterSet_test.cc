@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -470,6 +471,95 @@ TEST(FhiclTable, NameHashIsSipHash) {
     EXPECT_EQ(fhicl::detail::sipHash24(std::string_view(message).substr(0, c.length), k0, k1),
               c.hash)
         << c.length << " bytes";
+}
+
+}  // namespace
+
+namespace {
+
+// Which members count as read: every way of asking marks the first name of
+// the key, present or not; copies share the record, a nested set taken out
+// starts its own, and puts are not reads.
+TEST(FhiclReadRecord, MarksWhatWasAskedFor) {
+  auto const ps =
+      ParameterSet::make("a: 1 b: 2 c: { x: 1 } d: [1, 2] e: 5 f: 6 g: { y: 2 } untouched: 0");
+  struct Ask {
+    char const* what;
+    std::function<void(ParameterSet const&)> ask;
+    std::vector<std::string> unread;  // afterwards, on a fresh copy of ps
+    std::vector<std::string> asked;
+  };
+  std::vector<std::string> const all = {"a", "b", "c", "d", "e", "f", "g", "untouched"};
+  auto without = [&all](std::vector<std::string> const& read) {
+    std::vector<std::string> out;
+    for (auto const& n : all)
+      if (std::find(read.begin(), read.end(), n) == read.end()) out.push_back(n);
+    return out;
+  };
+  std::vector<Ask> const asks = {
+      {"get", [](auto const& p) { p.template get<int>("a"); }, without({"a"}), {"a"}},
+      {"get with default of an absent key",
+       [](auto const& p) { p.template get<int>("absent", 3); },
+       all,
+       {"absent"}},
+      {"get_if_present",
+       [](auto const& p) {
+         int v = 0;
+         p.get_if_present("b", v);
+       },
+       without({"b"}),
+       {"b"}},
+      {"has_key", [](auto const& p) { p.has_key("e"); }, without({"e"}), {"e"}},
+      {"dotted and indexed keys mark their first name",
+       [](auto const& p) {
+         p.template get<int>("c.x");
+         p.template get<int>("d[1]");
+       },
+       without({"c", "d"}),
+       {"c", "d"}},
+      {"a failed get still marks",
+       [](auto const& p) { EXPECT_ANY_THROW(p.template get<ParameterSet>("f")); },
+       without({"f"}),
+       {"f"}},
+      {"a copy shares the record",
+       [](auto const& p) {
+         ParameterSet copy = p;
+         copy.template get<int>("a");
+       },
+       without({"a"}),
+       {"a"}},
+      {"a nested set read inside marks only its name in the outer set",
+       [](auto const& p) { p.template get<ParameterSet>("g").template get<int>("y"); },
+       without({"g"}),
+       {"g"}},
+      {"get_names reads every member", [](auto const& p) { p.get_names(); }, {}, all},
+      {"get_pset_names and writing read nothing",
+       [](auto const& p) {
+         p.get_pset_names();
+         p.to_string();
+       },
+       all,
+       {}},
+  };
+  for (auto const& a : asks) {
+    SCOPED_TRACE(a.what);
+    ParameterSet fresh = ParameterSet::make(ps.to_string());
+    a.ask(fresh);
+    EXPECT_EQ(fresh.unread_names(), a.unread);
+    EXPECT_EQ(fresh.asked_names(), a.asked);
+  }
+}
+
+TEST(FhiclReadRecord, NestedSetsAndPutsKeepTheirOwnRecords) {
+  auto ps = ParameterSet::make("m: { k: 1 typo: 2 }");
+  auto const m = ps.get<ParameterSet>("m");
+  EXPECT_EQ(m.unread_names(), (std::vector<std::string>{"k", "typo"}));
+  m.get<int>("k");
+  EXPECT_EQ(m.unread_names(), std::vector<std::string>{"typo"});
+  // Another copy taken out of the outer set starts afresh.
+  EXPECT_EQ(ps.get<ParameterSet>("m").unread_names(), (std::vector<std::string>{"k", "typo"}));
+  ps.put("added", 1);
+  EXPECT_EQ(ps.unread_names(), std::vector<std::string>{"added"});
 }
 
 }  // namespace

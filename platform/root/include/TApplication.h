@@ -5,6 +5,9 @@
 // port; TARNDAQ_DISPLAY_HOST to listen elsewhere) that shows every canvas and
 // offers a Quit control. Its address is printed on standard output as
 // "display: http://HOST:PORT/". The display lives while an application does.
+// When the display cannot start (TARNDAQ_DISPLAY_PORT no port, or the port in
+// use) the application reports it on standard error, runs headless and says
+// why in DisplayError(), so that a program that needs the display can stop.
 // The first application becomes gApplication; a second one reports an error (as
 // ROOT does) but can still run the event loop.
 #ifndef ROOT_TApplication
@@ -20,7 +23,8 @@ class TApplication : public TObject {
   // argc/argv: the program's arguments (either may be null); the options the
   // application understands (-b batch; -l, -n, -q, -x accepted and ignored) are
   // removed from them. options/numOptions are unused.
-  TApplication(const char* appClassName, Int_t* argc, char** argv, void* options = nullptr, Int_t numOptions = 0);
+  TApplication(const char* appClassName, Int_t* argc, char** argv, void* options = nullptr,
+               Int_t numOptions = 0);
   TApplication(TApplication const&) = delete;
   TApplication& operator=(TApplication const&) = delete;
   // Stops the display when no other application is left.
@@ -36,12 +40,17 @@ class TApplication : public TObject {
   // Ends the running loop (which returns when Run was told to); outside a
   // returning loop it exits the process with `status`.
   virtual void Terminate(Int_t status = 0);
+  // Why this application has no display although not in batch mode ("" when
+  // it has one or is in batch mode). Never throws.
+  const char* DisplayError() const { return fDisplayError.c_str(); }
   Bool_t IsRunning() const { return fIsRunning; }
   Bool_t ReturnFromRun() const { return fReturnFromRun; }
   void SetReturnFromRun(Bool_t ret) { fReturnFromRun = ret; }
   Int_t Argc() const { return fArgc; }
   char** Argv() const { return fArgv; }
-  char* Argv(Int_t index) const { return (fArgv && index >= 0 && index < fArgc) ? fArgv[index] : nullptr; }
+  char* Argv(Int_t index) const {
+    return (fArgv && index >= 0 && index < fArgc) ? fArgv[index] : nullptr;
+  }
 
  private:
   void ParseOptions(Int_t* argc, char** argv);
@@ -52,6 +61,7 @@ class TApplication : public TObject {
   Bool_t fIsRunning = false;
   Bool_t fReturnFromRun = false;
   Bool_t fHoldsDisplay = false;
+  std::string fDisplayError;
 };
 
 extern TApplication* gApplication;

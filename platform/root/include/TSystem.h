@@ -8,6 +8,8 @@
 
 #include "TNamed.h"
 
+#include <atomic>
+
 class TSystem : public TNamed {
  public:
   TSystem();
@@ -17,7 +19,8 @@ class TSystem : public TNamed {
   // Runs the event loop: processes events until ExitLoop() or a Quit request
   // (which it takes).
   virtual void Run();
-  // Ends the running event loop.
+  // Ends the running event loop; may be called from any thread (a watcher
+  // that ends the loop on an interrupt).
   virtual void ExitLoop();
   Bool_t InControl() const { return fInControl; }
   // Sleeps for the given milliseconds.
@@ -27,7 +30,7 @@ class TSystem : public TNamed {
 
  private:
   Bool_t fInControl = false;
-  Bool_t fDone = false;
+  std::atomic<bool> fDone{false};
 };
 
 extern TSystem* gSystem;

@@ -117,11 +117,15 @@ bool Display::acquire() {
     return true;
   }
   DisplaySettings settings = settingsFromEnvironment();
-  if (!settings.error.empty()) {
-    printError("TApplication", "display: " + settings.error + "; running without a display");
+  startError_ = settings.error;
+  if (startError_.empty() && !start(settings))
+    startError_ = "cannot listen on " + settings.host + ":" + std::to_string(settings.port) +
+                  " (the port is in use or not allowed); set TARNDAQ_DISPLAY_PORT to a free "
+                  "port (0: any free port) or run in batch mode (TARNDAQ_BATCH=1)";
+  if (!startError_.empty()) {
+    printError("TApplication", "display: " + startError_);
     return false;
   }
-  if (!start(settings)) return false;
   holders_ = 1;
   std::printf("display: %s\n", address().c_str());
   std::fflush(stdout);
@@ -161,8 +165,6 @@ bool Display::start(DisplaySettings const& settings) {
     port = -1;
   }
   if (port <= 0) {
-    printError("TApplication", "display: cannot listen on " + settings.host + ":" +
-                                   std::to_string(settings.port) + "; running without a display");
     server_.reset();
     return false;
   }

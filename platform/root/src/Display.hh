@@ -39,9 +39,13 @@ class Display {
   static DisplaySettings settingsFromEnvironment();
 
   // Starts the server on first use (printing "display: http://HOST:PORT/" on
-  // standard output) and counts a holder; false when it cannot start (the
-  // reason is printed on standard error) — the process then runs headless.
+  // standard output) and counts a holder; false when it cannot start: the
+  // reason (a TARNDAQ_DISPLAY_PORT that is no port, a port in use) is printed
+  // on standard error and kept in startError().
   bool acquire();
+  // Why the last acquire() could not start the server; empty after one that
+  // could.
+  std::string const& startError() const { return startError_; }
   // Drops a holder; the last one stops the server.
   void release();
   // Stops the server whatever the holders (at process exit).
@@ -88,6 +92,7 @@ class Display {
   std::atomic<bool> quit_{false};
   std::atomic<int> port_{0};
   std::string host_;
+  std::string startError_;
   int holders_ = 0;
   std::unique_ptr<Server> server_;
   std::thread thread_;

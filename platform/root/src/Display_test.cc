@@ -273,6 +273,7 @@ TEST(Application, UnusableSettingsLeaveTheProcessHeadless) {
   {
     TApplication app("bad port", nullptr, nullptr);
     EXPECT_FALSE(Display::instance().active());
+    EXPECT_TRUE(has(app.DisplayError(), "TARNDAQ_DISPLAY_PORT \"http\" is not a port"));
   }
   EXPECT_TRUE(
       has(testing::internal::GetCapturedStderr(), "TARNDAQ_DISPLAY_PORT \"http\" is not a port"));
@@ -285,6 +286,7 @@ TEST(Application, UnusableSettingsLeaveTheProcessHeadless) {
   {
     TApplication app("busy port", nullptr, nullptr);
     EXPECT_FALSE(Display::instance().active());
+    EXPECT_TRUE(has(app.DisplayError(), "cannot listen on 127.0.0.1:" + std::to_string(busy)));
   }
   EXPECT_TRUE(has(testing::internal::GetCapturedStderr(),
                   "cannot listen on 127.0.0.1:" + std::to_string(busy)));

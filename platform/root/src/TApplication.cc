@@ -15,11 +15,15 @@ TApplication::TApplication(const char* appClassName, Int_t* argc, char** argv, v
     : fAppName(appClassName ? appClassName : "") {
   ParseOptions(argc, argv);
   if (gApplication != nullptr) {
-    tarn::rootlayer::printError("TApplication::TApplication", "only one instance of TApplication allowed");
+    tarn::rootlayer::printError("TApplication::TApplication",
+                                "only one instance of TApplication allowed");
   } else {
     gApplication = this;
   }
-  if (!gROOT->IsBatch()) fHoldsDisplay = tarn::rootlayer::Display::instance().acquire();
+  if (gROOT->IsBatch()) return;
+  tarn::rootlayer::Display& display = tarn::rootlayer::Display::instance();
+  fHoldsDisplay = display.acquire();
+  if (!fHoldsDisplay) fDisplayError = display.startError();
 }
 
 TApplication::~TApplication() {
@@ -57,7 +61,8 @@ void TApplication::Run(Bool_t retrn) {
   if (tarn::rootlayer::Display::instance().active()) {
     gSystem->Run();
   } else {
-    tarn::rootlayer::printInfo("TApplication::Run", "no display (batch mode): the event loop ends at once");
+    tarn::rootlayer::printInfo("TApplication::Run",
+                               "no display (batch mode): the event loop ends at once");
   }
   fIsRunning = false;
   if (!retrn) Terminate(0);

@@ -17,15 +17,22 @@
 // Keys:
 //   force_new  (bool, true)   make an application even when one exists
 //   dont_quit  (bool, false)  at the end of the job, run the application's
-//                             event loop until the user quits
+//                             event loop until the user quits (the page's
+//                             Quit control, or Ctrl-C: the job then closes
+//                             its files and exits with status 130)
+// Outside batch mode a display that cannot start (its port in use, or
+// TARNDAQ_DISPLAY_PORT no port) stops the job at beginJob, naming the port;
+// TARNDAQ_DISPLAY_PORT=0 takes a free port, printed as "display: URL".
 // With dont_quit and no application of its own (force_new false and one
 // already there), the module runs the existing global application's loop, so
 // that the windows stay live as asked.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/EventProcessor/StopRequest.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Run.h"
 #include "art/Framework/Services/Registry/ServicesManager.h"
+#include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 
@@ -38,7 +45,10 @@
 
 #include <sigc++/sigc++.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace tarn {
 
@@ -51,7 +61,9 @@ class RootApplication : public art::EDAnalyzer {
   RootApplication& operator=(RootApplication const&) = delete;
   ~RootApplication() override;
 
-  // Makes the application "noapplication" when there is none or force_new is set.
+  // Makes the application "noapplication" when there is none or force_new is
+  // set. Throws cet::exception "Display" when, outside batch mode, its display
+  // cannot start (the message names the port).
   void beginJob() override;
   // Lets the display take its pending requests (the result is not used).
   void analyze(art::Event const& e) override;
@@ -69,6 +81,9 @@ class RootApplication : public art::EDAnalyzer {
 };
 
 namespace {
+
+// How often the wait of dont_quit looks for an interrupt.
+constexpr int kInterruptPollMs = 50;
 
 // The RootApplication that refreshes the canvases at the end of each run.
 RootApplication const* refresher = nullptr;
@@ -104,6 +119,10 @@ void RootApplication::beginJob() {
   if (gApplication != nullptr && !force_new_) return;
   Int_t argc = 0;
   app_ = std::make_unique<TApplication>("noapplication", &argc, nullptr);
+  // A job asked to show its canvases must not run on unseen: a port in use
+  // (another job's display) or a bad TARNDAQ_DISPLAY_PORT stops it.
+  if (*app_->DisplayError() != '\0')
+    throw cet::exception("Display") << "the live display cannot start: " << app_->DisplayError();
 }
 
 void RootApplication::analyze(art::Event const&) {
@@ -113,7 +132,20 @@ void RootApplication::analyze(art::Event const&) {
 void RootApplication::endJob() {
   if (!dont_quit_) return;
   TApplication* app = app_ ? app_.get() : gApplication;
-  if (app != nullptr) app->Run(kTRUE);
+  if (app == nullptr) return;
+  // Ctrl-C ends the wait as the Quit control does, so that the job still
+  // closes its files. The watcher repeats ExitLoop while the interrupt stands:
+  // one made before the loop started would be forgotten when it starts.
+  std::atomic<bool> done{false};
+  std::thread watcher([&done] {
+    while (!done) {
+      if (art::stopRequested()) gSystem->ExitLoop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kInterruptPollMs));
+    }
+  });
+  app->Run(kTRUE);
+  done = true;
+  watcher.join();
 }
 
 }  // namespace tarn

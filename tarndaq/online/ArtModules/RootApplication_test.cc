@@ -1,6 +1,7 @@
 // RootApplication in art jobs: with and without an application made before it
 // (a first RootApplication module), in batch mode and with the live display,
-// whose Quit control ends a job held open by "dont_quit".
+// whose Quit control ends a job held open by "dont_quit", and whose port in
+// use stops the job; Ctrl-C ends the wait and the job closes its files.
 #include "ArtJob_test.hh"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -56,11 +58,13 @@ TEST(RootApplication, MakesAnApplicationUnlessOneExistsAndForceNewIsOff) {
   };
   for (auto const& c : cases) {
     ScratchDir dir;
-    JobResult const r = arttest::runArt(dir, {"-c", dir.write("job.fcl", job(c.modules))}, {{"TARNDAQ_BATCH", "1"}});
+    JobResult const r = arttest::runArt(dir, {"-c", dir.write("job.fcl", job(c.modules))},
+                                        {{"TARNDAQ_BATCH", "1"}});
     EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find(kOnlyOne) != std::string::npos, c.second) << c.what << "\n" << r.err;
     EXPECT_EQ(r.out.find("display:"), std::string::npos) << c.what;  // batch: no display
-    EXPECT_EQ(r.err.find("no display (batch mode)") != std::string::npos, c.loop) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err.find("no display (batch mode)") != std::string::npos, c.loop) << c.what << "\n"
+                                                                                  << r.err;
   }
 }
 
@@ -85,7 +89,8 @@ pid_t startArt(ScratchDir const& dir, std::string const& jobFile) {
 int waitFor(pid_t pid, int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return -1;
@@ -95,16 +100,20 @@ TEST(RootApplication, DontQuitKeepsTheDisplayLiveUntilTheUserQuits) {
   for (std::string const modules : {"dont_quit: true", "force_new: false dont_quit: true"}) {
     ScratchDir dir;
     // The second job's module finds the first module's application and runs it.
-    std::vector<std::string> const list =
-        modules == "dont_quit: true" ? std::vector<std::string>{modules} : std::vector<std::string>{"", modules};
+    std::vector<std::string> const list = modules == "dont_quit: true"
+                                              ? std::vector<std::string>{modules}
+                                              : std::vector<std::string>{"", modules};
     pid_t const pid = startArt(dir, dir.write("job.fcl", job(list, 2)));
     std::smatch m;
     std::string out;
-    for (int i = 0; i < 600 && !std::regex_search(out, m, std::regex("display: http://127.0.0.1:([0-9]+)/")); ++i) {
+    for (int i = 0;
+         i < 600 && !std::regex_search(out, m, std::regex("display: http://127.0.0.1:([0-9]+)/"));
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       out = arttest::readFile(dir.file(".art.stdout"));
     }
-    ASSERT_FALSE(m.empty()) << modules << ": no display address\n" << arttest::readFile(dir.file(".art.stderr"));
+    ASSERT_FALSE(m.empty()) << modules << ": no display address\n"
+                            << arttest::readFile(dir.file(".art.stderr"));
     // The events are done, but the job waits for the user.
     EXPECT_EQ(waitFor(pid, 2), -1) << modules;
     httplib::Client client("127.0.0.1", std::stoi(m[1]));
@@ -114,7 +123,64 @@ TEST(RootApplication, DontQuitKeepsTheDisplayLiveUntilTheUserQuits) {
     int const status = waitFor(pid, 30);
     if (status == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
     EXPECT_EQ(status, 0) << modules << "\n" << arttest::readFile(dir.file(".art.stderr"));
-    EXPECT_NE(arttest::readFile(dir.file(".art.stderr")).find("2 events read"), std::string::npos) << modules;
+    EXPECT_NE(arttest::readFile(dir.file(".art.stderr")).find("2 events read"), std::string::npos)
+        << modules;
+  }
+}
+
+TEST(RootApplication, InterruptEndsTheWaitAndTheJobClosesItsFilesWithStatus130) {
+  ScratchDir dir;
+  std::string text = job({"dont_quit: true"}, 2);
+  text.replace(text.find("services: { "), 12,
+               "services: { TFileService: { fileName: \"h.root\" } ");
+  pid_t const pid = startArt(dir, dir.write("job.fcl", text));
+  std::string out;
+  for (int i = 0; i < 600 && out.find("display: http://") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    out = arttest::readFile(dir.file(".art.stdout"));
+  }
+  ASSERT_NE(out.find("display: http://"), std::string::npos)
+      << arttest::readFile(dir.file(".art.stderr"));
+  EXPECT_EQ(waitFor(pid, 1), -1);  // waiting for the user
+  kill(pid, SIGINT);
+  int const status = waitFor(pid, 30);
+  if (status == -1) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+  std::string const err = arttest::readFile(dir.file(".art.stderr"));
+  EXPECT_EQ(status, 130) << err;
+  EXPECT_NE(err.find("2 events read"), std::string::npos) << err;  // the job's end ran
+  EXPECT_TRUE(std::filesystem::exists(dir.file("h.root"))) << err;
+}
+
+TEST(RootApplication, DisplayThatCannotStartStopsTheJobNamingThePort) {
+  httplib::Server blocker;  // holds a port of the loopback interface
+  int const busy = blocker.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(busy, 0);
+  struct Case {
+    std::string port;
+    int status;
+    std::string says;  // on the error stream (status 1) or the output (status 0)
+  };
+  Case const cases[] = {
+      {std::to_string(busy), 1, "cannot listen on 127.0.0.1:" + std::to_string(busy)},
+      {"http", 1, "TARNDAQ_DISPLAY_PORT \"http\" is not a port"},
+      {"0", 0, "display: http://127.0.0.1:"},
+  };
+  for (auto const& c : cases) {
+    ScratchDir dir;
+    JobResult const r =
+        arttest::runArt(dir, {"-c", dir.write("job.fcl", job({""}))},
+                        {{"TARNDAQ_BATCH", std::nullopt}, {"TARNDAQ_DISPLAY_PORT", c.port}});
+    EXPECT_EQ(r.status, c.status) << c.port << "\n" << r.err;
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << c.port << "\n" << r.out;
+      continue;
+    }
+    std::string const error = r.err.substr(std::min(r.err.find("art: "), r.err.size()));
+    EXPECT_NE(error.find("Display"), std::string::npos) << c.port << "\n" << r.err;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.port << "\n" << r.err;
+    EXPECT_EQ(r.err.find("events read"), std::string::npos) << c.port << ": the job ran on\n"
+                                                            << r.err;
+    EXPECT_EQ(r.out.find("display:"), std::string::npos) << c.port;
   }
 }
 

@@ -24,6 +24,8 @@ po::options_description describeOptions() {
     ("process-name", po::value<std::string>(), "process_name")
     ("debug-config", po::value<std::string>(),
      "write the processed configuration to this file (\"-\": standard output) and exit")
+    ("strict-config",
+     "stop the job when a module or service leaves a setting unread: services.scheduler.strictConfig")
     ("help,h", "print this text and exit");
   // clang-format on
   return d;
@@ -65,6 +67,7 @@ CommandLine CommandLine::parse(int argc, char const* const* argv) {
   c.tfileName = optional<std::string>(vm, "TFileName");
   c.processName = optional<std::string>(vm, "process-name");
   c.debugConfig = optional<std::string>(vm, "debug-config");
+  c.strictConfig = vm.count("strict-config") != 0;
   if (c.nevts && *c.nevts < -1)
     throw cet::exception("CommandLine") << "--nevts must be -1 (all) or a count, not " << *c.nevts;
   if (c.nskip && *c.nskip < 0)
@@ -80,6 +83,7 @@ void CommandLine::applyTo(fhicl::ParameterSet& job) const {
   }
   if (nevts) job.put_or_replace("source.maxEvents", *nevts);
   if (nskip) job.put_or_replace("source.skipEvents", *nskip);
+  if (strictConfig) job.put_or_replace("services.scheduler.strictConfig", true);
   if (tfileName) job.put_or_replace("services.TFileService.fileName", *tfileName);
   if (output) {
     std::vector<std::string> outs;

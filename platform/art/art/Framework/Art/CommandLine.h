@@ -26,6 +26,7 @@ struct CommandLine {
   std::optional<std::string> tfileName;
   std::optional<std::string> processName;
   std::optional<std::string> debugConfig;
+  bool strictConfig = false;  // --strict-config: services.scheduler.strictConfig
 
   // Parses the arguments; throws cet::exception "CommandLine" on unknown
   // options, missing or malformed values, or a missing -c (unless -h).

@@ -3,6 +3,7 @@
 #include "art/Framework/Art/CommandLine.h"
 #include "art/Framework/EventProcessor/EventProcessor.h"
 #include "art/Framework/EventProcessor/JobFiles.h"
+#include "art/Framework/EventProcessor/StopRequest.h"
 #include "art/Utilities/ExceptionContext.h"
 
 #include "cetlib/exception.h"
@@ -95,7 +96,7 @@ int runJob(CommandLine const& cl, std::ostream& out, std::ostream& err) {
   }
   EventProcessor ep(job, err);
   ep.run();
-  return 0;
+  return ep.interrupted() ? kInterruptedStatus : 0;
 }
 
 }  // namespace

@@ -28,7 +28,9 @@
 //
 // Exit status: 0 on success; 1 when the configuration or the job fails (one
 // message on the error stream: "art: <category>: <what and where>"); 2 on a
-// bad command line.
+// bad command line; 130 when an interrupt (SIGINT, Ctrl-C; handled by the
+// program, see art/Framework/EventProcessor/StopRequest.h) stopped the job,
+// which still closed its files as at a normal end.
 #ifndef art_Framework_Art_artapp_h
 #define art_Framework_Art_artapp_h
 

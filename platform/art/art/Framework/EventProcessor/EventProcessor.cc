@@ -1,6 +1,8 @@
 #include "art/Framework/EventProcessor/EventProcessor.h"
 
 #include "art/Framework/EventProcessor/JobFiles.h"
+#include "art/Framework/EventProcessor/StopRequest.h"
+#include "art/Framework/EventProcessor/UnreadKeys.h"
 
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Run.h"
@@ -57,15 +59,32 @@ EventProcessor::EventProcessor(fhicl::ParameterSet const& job, std::ostream& rep
   services_ = std::make_unique<ServicesManager>(services, reg_, factory_);
   install_ = std::make_unique<ServicesManager::Install>(*services_);
   services_->constructAll();
-  makeSource(job);
+  bool const strict = services.get<bool>("scheduler.strictConfig", false);
+  fhicl::ParameterSet const source = makeSource(job);
   for (auto const& label : config.unused)
     mf::LogInfo("Configuration") << "module '" << label << "' is on no path in use; not run";
   schedule_ = std::make_unique<Schedule>(config, processName_, factory_);
+  checkUnreadKeys(source, config, strict);
 }
 
 EventProcessor::~EventProcessor() = default;
 
-void EventProcessor::makeSource(fhicl::ParameterSet const& job) {
+void EventProcessor::checkUnreadKeys(fhicl::ParameterSet const& source,
+                                     ScheduleConfig const& config, bool strict) const {
+  std::vector<UnreadKey> unread = findUnreadKeys(source, "source");
+  auto add = [&unread](std::vector<UnreadKey> more) {
+    unread.insert(unread.end(), more.begin(), more.end());
+  };
+  for (auto const& [name, pset] : services_->configurations())
+    add(findUnreadKeys(pset, "service '" + name + "'"));
+  for (auto const& m : config.modules) {
+    std::string const table = m.table == "outputs" ? m.table : "physics." + m.table;
+    add(findUnreadKeys(m.pset, "module '" + m.label + "' (" + table + "." + m.label + ")"));
+  }
+  reportUnreadKeys(unread, strict);
+}
+
+fhicl::ParameterSet EventProcessor::makeSource(fhicl::ParameterSet const& job) {
   if (!job.has_key("source"))
     throw cet::exception("Configuration") << "the configuration has no source table";
   auto ps = job.get<fhicl::ParameterSet>("source");
@@ -93,6 +112,7 @@ void EventProcessor::makeSource(fhicl::ParameterSet const& job) {
     throw cet::exception("Configuration")
         << "process_name '" << processName_
         << "' is already used by a process that made the input; choose another";
+  return ps;
 }
 
 void EventProcessor::run() {
@@ -113,6 +133,9 @@ void EventProcessor::run() {
     rethrowWithContext("while calling endJob of the source");
   }
   reg_.sPostEndJob.invoke();
+  // An interrupt during the end of the job (a module waiting for its user)
+  // counts too: the job was stopped, not finished.
+  if (stopRequested()) interrupted_ = true;
   double const seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (wantSummary_) printSummary(report_, counts_, *schedule_, seconds);
@@ -123,6 +146,12 @@ void EventProcessor::eventLoop() {
       "while reading from the source (" + source_->moduleDescription().moduleName + ")";
   for (;;) {
     if (maxEvents_ >= 0 && counts_.read >= static_cast<std::uint64_t>(maxEvents_)) return;
+    if (stopRequested()) {
+      interrupted_ = true;
+      mf::LogWarning("Interrupt") << "SIGINT: the job stops after " << counts_.read
+                                  << " events and closes its files";
+      return;
+    }
     InputSource::ItemType item;
     std::unique_ptr<RunPrincipal> rp;
     std::unique_ptr<SubRunPrincipal> sp;

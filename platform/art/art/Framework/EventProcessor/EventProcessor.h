@@ -5,11 +5,17 @@
 //
 // Job configuration: process_name (default "DUMMY"; letters and digits),
 // services (see ServicesManager; services.scheduler holds framework settings:
-// progressEvery (events between progress lines; 0 none; default adaptive)
-// and wantSummary (default true)), source (module_type, maxEvents,
+// progressEvery (events between progress lines; 0 none; default adaptive),
+// wantSummary (default true) and strictConfig (default false: settings that
+// no module or service read are warned about; true: they stop the job; see
+// UnreadKeys.h)), source (module_type, maxEvents,
 // skipEvents, and the source's own keys), physics and outputs (see
 // ScheduleConfig). Before anything is made, the job's files are checked
 // (JobFiles.h): a job that would write over one of its inputs is refused.
+//
+// An interrupt (StopRequest.h) seen between events ends the job early but
+// normally: the open run and subrun end and every end callback runs;
+// interrupted() then says so.
 //
 // Every failure is a cet::exception whose message says where it happened
 // (module label and callback, event ID, configuration key); the job stops at
@@ -46,9 +52,17 @@ class EventProcessor {
   void run();
 
   EventCounts const& counts() const { return counts_; }
+  // True when an interrupt came during run() (the job then ended early, or
+  // was stopped while a module waited at its end).
+  bool interrupted() const { return interrupted_; }
 
  private:
-  void makeSource(fhicl::ParameterSet const& job);
+  // Makes the source; returns its table as given to its constructor.
+  fhicl::ParameterSet makeSource(fhicl::ParameterSet const& job);
+  // Reports the settings of the source, services and modules that nothing
+  // read (UnreadKeys.h).
+  void checkUnreadKeys(fhicl::ParameterSet const& source, ScheduleConfig const& config,
+                       bool strict) const;
   void eventLoop();
   void processEvent(std::unique_ptr<EventPrincipal> ep);
   // Begins the run and subrun of the event if they are not the open ones.
@@ -76,6 +90,7 @@ class EventProcessor {
   std::unique_ptr<RunPrincipal> run_;
   std::unique_ptr<SubRunPrincipal> subRun_;
   EventCounts counts_;
+  bool interrupted_ = false;
 };
 
 }  // namespace art

@@ -1,9 +1,9 @@
 // RootOutput and RootInput in art jobs run as programs: events written by
 // one job read back in the next, lazily, from several files in order; the
 // output honours SelectEvents; a second job writes read products again; bad
-// inputs and outputs end the job with the file named; and a job that is
+// inputs and outputs end the job with the file named; a job that is
 // killed, or whose disk fills up, leaves a file whose every committed event
-// reads back.
+// reads back; and an interrupted job closes its files and exits with 130.
 #include "art/Framework/IO/Root/DataFileReader.h"
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
 
@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -255,6 +256,38 @@ TEST(RootJobs, KilledJobLeavesEveryCommittedEventReadable) {
     // The file (restored to its last committed state when the kill came in
     // the middle of a commit) is sound.
     EXPECT_EQ(integrityCheck(path), "ok");
+  }
+}
+
+TEST(RootJobs, InterruptedJobClosesItsFilesAndExitsWith130) {
+  // An endless source; SIGINT once some events are committed. The job ends
+  // between events: the open group is committed (every event the job reports
+  // is in the file) and the histogram file is written.
+  std::size_t const words = 2000;
+  for (std::int64_t interruptAfter : {1, 5}) {
+    Scratch dir;
+    std::string const path = dir.file("stopped.db");
+    std::string const config = writerConfig(dir, "stopped.db", 1, 0, words);
+    std::string const text = std::regex_replace(datafiletest::slurp(config),
+                                                std::regex("numberEvents: 0"), "numberEvents: -1");
+    dir.write("endless.fcl", text + "services: { TFileService: { fileName: \"hist.root\" } }\n");
+    ArtJob job(dir, {"-c", "endless.fcl"});
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (committedEvents(path) < interruptAfter && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    job.interrupt();
+    auto const r = job.wait();
+    ASSERT_EQ(r.status, 130) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.err, m, std::regex("SIGINT: the job stops after (\\d+) events")))
+        << r.err;
+    std::size_t const reported = std::stoul(m[1].str());
+    EXPECT_GE(reported, static_cast<std::size_t>(interruptAfter));
+    EXPECT_EQ(checkEveryEvent(path, words), reported);
+    EXPECT_EQ(integrityCheck(path), "ok");
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_GT(std::filesystem::file_size(dir.file("hist.root")), 0u);
   }
 }
 

@@ -104,6 +104,12 @@ std::vector<std::string> ServicesManager::names() const {
   return out;
 }
 
+std::vector<std::pair<std::string, fhicl::ParameterSet>> ServicesManager::configurations() const {
+  std::vector<std::pair<std::string, fhicl::ParameterSet>> out;
+  for (auto const& e : entries_) out.emplace_back(e->name, e->pset);
+  return out;
+}
+
 ServicesManager* ServicesManager::current() {
   return currentManager;
 }

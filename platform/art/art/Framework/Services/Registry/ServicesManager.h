@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace art {
@@ -50,6 +51,9 @@ class ServicesManager {
   void* find(std::type_info const& type);
   // The configured service names, in order.
   std::vector<std::string> names() const;
+  // The configured services with their tables (as given to their
+  // constructors, service_type added), in order. Throws nothing.
+  std::vector<std::pair<std::string, fhicl::ParameterSet>> configurations() const;
   ActivityRegistry& activityRegistry() { return reg_; }
 
   // The manager ServiceHandle uses (null when none is installed).

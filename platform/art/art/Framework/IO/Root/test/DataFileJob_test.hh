@@ -1,6 +1,6 @@
 // Helpers of the data-file tests: a scratch directory, and the art program
 // run as a program in it (to completion, or started and left running so a
-// test can kill it), optionally with a limit on the size of the files it
+// test can kill or interrupt it), optionally with a limit on the size of the files it
 // writes (to make writing fail as on a full disk).
 #ifndef art_Framework_IO_Root_test_DataFileJob_test_hh
 #define art_Framework_IO_Root_test_DataFileJob_test_hh
@@ -91,6 +91,8 @@ class ArtJob {
   }
 
   void kill9() { kill(pid_, SIGKILL); }
+  // Ctrl-C: the job is to stop between events and close its files.
+  void interrupt() { kill(pid_, SIGINT); }
   JobResult wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
