@@ -586,7 +586,8 @@ TEST(MonitorSer, FitOfSimulatedLaserEventsRecoversTheGainAndMeanPhotoelectrons) 
 class DisplayJob {
  public:
   // Starts build/bin/art on the job text in dir and waits for the display's
-  // address and for the end of the run (the fit table's header).
+  // address and for the end of the run: the fit table's header, and the
+  // display's refresh of every canvas that follows every module's end of run.
   DisplayJob(ScratchDir const& dir, std::string const& job) : dir_(dir) {
     std::string const program = std::string(TARN_BIN_DIR) + "/art";
     std::string const jobFile = dir.write("job.fcl", job);
@@ -603,12 +604,16 @@ class DisplayJob {
     std::smatch m;
     std::string out;
     std::regex const address("display: http://127.0.0.1:([0-9]+)/");
-    for (int i = 0; i < 600 && (m.empty() || out.find("Pexp") == std::string::npos); ++i) {
+    auto const ended = [&] {
+      return out.find("Pexp") != std::string::npos &&
+             err().find(": display refreshed (") != std::string::npos;
+    };
+    for (int i = 0; i < 600 && (m.empty() || !ended()); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       out = arttest::readFile(dir.file(".art.stdout"));
       std::regex_search(out, m, address);
     }
-    if (!m.empty() && out.find("Pexp") != std::string::npos)
+    if (!m.empty() && ended())
       client_ = std::make_unique<httplib::Client>("127.0.0.1", std::stoi(m[1]));
   }
   DisplayJob(DisplayJob const&) = delete;
