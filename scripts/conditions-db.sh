@@ -10,15 +10,19 @@
 #
 # Settings (environment):
 #   TARNDAQ_DB_PASSWORD  the role's password; when unset, start draws a random
-#                        one. Either way it is kept only in <dir>/password and
-#                        <dir>/conditions_db.fcl (both readable by their owner
-#                        only) and never printed.
+#                        one. Either way it is kept only in <dir>/password,
+#                        <dir>/conditions_db.fcl and <dir>/pgpass (all readable
+#                        by their owner only) and never printed.
 #   TARNDAQ_DB_USER      role name (default tarndaq)
 #   TARNDAQ_DB_NAME      database name (default conditions)
 #   PG_BINDIR            folder of initdb, pg_ctl and psql (default: the newest
 #                        /usr/lib/postgresql/*/bin)
 # The port defaults to a free one. Run as root, the server runs as the
 # unprivileged user postgres; otherwise as the calling user.
+# For psql and other libpq programs, start writes the service "tarndaq" to
+# <dir>/pg_service.conf (its passfile entry names <dir>/pgpass, which holds
+# the password), so that PGSERVICEFILE=<dir>/pg_service.conf psql service=tarndaq
+# connects with no settings typed.
 set -euo pipefail
 
 SRC="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +35,7 @@ die() {
 }
 
 usage() {
-  sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -84,6 +88,31 @@ fhicl_string() {
   printf '"%s"' "${s//\"/\\\"}"
 }
 
+# A pgpass field: backslashes and colons escaped.
+pgpass_field() {
+  local s=${1//\\/\\\\}
+  printf '%s' "${s//:/\\:}"
+}
+
+# Writes <dir>/pg_service.conf (service tarndaq, without the password) and
+# <dir>/pgpass (the password line it names), both owner-only, from the
+# instance's settings; rewritten on every start so that a new port is seen.
+write_client_files() {
+  local dir=$1 port user db password
+  port=$(setting "$dir" port)
+  user=$(setting "$dir" user)
+  db=$(setting "$dir" database)
+  password=$(cat "$dir/password")
+  (
+    umask 077
+    printf '%s:%s:%s:%s:%s\n' 127.0.0.1 "$port" "$(pgpass_field "$db")" "$(pgpass_field "$user")" \
+      "$(pgpass_field "$password")" >"$dir/pgpass"
+    printf '# tarndaq conditions database; use: PGSERVICEFILE=%s psql service=tarndaq\n[tarndaq]\nhost=127.0.0.1\nport=%s\ndbname=%s\nuser=%s\npassfile=%s\n' \
+      "$dir/pg_service.conf" "$port" "$db" "$user" "$dir/pgpass" >"$dir/pg_service.conf"
+  )
+  chmod 600 "$dir/pgpass" "$dir/pg_service.conf"
+}
+
 print_env() {
   local dir=$1
   [ -f "$dir/$MARKER" ] || die "$dir holds no conditions database instance"
@@ -96,7 +125,10 @@ print_env() {
 # In a job file (the included file holds the password; keep it private):
 #   #include "$dir/conditions_db.fcl"
 #   services: { DBInterface: @local::tarndaq_conditions_db }
-# In the environment:
+# With psql (or any libpq program; the password comes from $dir/pgpass):
+#   PGSERVICEFILE=$dir/pg_service.conf psql service=tarndaq
+# In the environment (then: psql service=tarndaq):
+export PGSERVICEFILE=$dir/pg_service.conf
 export TARNDAQ_DB_HOST=127.0.0.1
 export TARNDAQ_DB_PORT=$port
 export TARNDAQ_DB_NAME=$db
@@ -116,6 +148,7 @@ start() {
   db=${TARNDAQ_DB_NAME:-conditions}
   case "$dir" in *[\'\"\\$'\n']*) die "the folder name must not contain quotes, backslashes or newlines" ;; esac
   [ -z "$port" ] || [[ "$port" =~ ^[0-9]+$ ]] || die "bad port \"$port\""
+  case "$user$db" in *[[:space:]]*) die "TARNDAQ_DB_USER and TARNDAQ_DB_NAME must not contain white space" ;; esac
 
   if [ -f "$dir/$MARKER" ]; then
     # An instance made before: start it again, data kept.
@@ -127,6 +160,7 @@ start() {
       as_owner "$BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null ||
         die "the server did not start; see $dir/server.log"
     fi
+    write_client_files "$dir"
     print_env "$dir"
     return
   fi
@@ -186,6 +220,7 @@ EOF
   { printf '\\getenv dbuser TARNDAQ_DB_USER\nSET ROLE :"dbuser";\n'; cat "$SQL_DIR/conditions_schema.sql" "$SQL_DIR/conditions_seed.sql"; } |
     TARNDAQ_DB_USER=$user as_owner "${psql[@]}" -d "$db" >/dev/null ||
     die "loading the schema and seed failed"
+  write_client_files "$dir"
   print_env "$dir"
 }
 

@@ -1,5 +1,5 @@
 // daqctl: run control of the whole DAQ from one system description.
-#include "tarndaq/DaqControl/Daqctl.hh"
+#include "tarndaq/DaqControl/DaqctlCommands.hh"
 
 #include <iostream>
 

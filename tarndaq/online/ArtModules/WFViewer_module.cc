@@ -16,9 +16,14 @@
 //   digital_sum_only  (bool, false)      draw only the "digital sum" canvas
 //   sum_sums          (bool, false)      add each event's sum to the graph
 //                                        instead of replacing it
+//   compressed_label  (string, "huff" + board_type)  module label of the
+//                                        compressed product (CompressedV172x)
 //
 // Fragments are read from ("daq", board_type), else from ("unhuff" +
-// board_type, board_type); an event with neither is skipped silently. Within
+// board_type, board_type); an event with neither is skipped. When such an
+// event holds the compressed product (compressed_label, board_type), the
+// viewer cannot draw it: it says so once per run in the log and in the title
+// of every canvas (shown on the page), until an event with fragments comes. Within
 // an event every board must carry the first board's sample count (the time
 // axis and the sums are sized from it). A board with another count, and a
 // fragment the viewer cannot use (a header that does not fit the payload, no
@@ -34,6 +39,7 @@
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
+#include "tarndaq/DAQ/CompressedV172x.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
@@ -119,8 +125,14 @@ class WFViewer : public art::EDAnalyzer {
   void drawChannel(int lg, adc_type const* begin, std::size_t n);
   // Draws half i's sum on the digital-sum canvas.
   void drawSum(int half, std::vector<double> const& sum);
+  // For an event without fragments: when it holds the compressed product,
+  // logs that (once per run) and shows it as the canvases' title.
+  void noteCompressedOnly(art::Event const& e);
+  // Sets every canvas's title to text and publishes it.
+  void setCanvasTitles(std::string const& text);
 
   std::string board_type_;
+  std::string compressed_label_;
   std::array<std::unique_ptr<TCanvas>, 3> canvas_;
   std::array<std::unique_ptr<TGraph>, wfviewer::kShownChannels> graphs_;
   std::array<std::unique_ptr<TGraph>, 2> sum_graphs_;
@@ -129,11 +141,14 @@ class WFViewer : public art::EDAnalyzer {
   int prescale_;
   bool digital_sum_only_;
   bool sum_sums_;
+  bool compressed_only_logged_ = false;  // this run
+  bool compressed_only_shown_ = false;   // the canvases' titles say so
   SkipLog skips_{"WFViewer"};
 };
 
 WFViewer::WFViewer(fhicl::ParameterSet const& ps)
     : board_type_(ps.get<std::string>("board_type", "V1720")),
+      compressed_label_(ps.get<std::string>("compressed_label", "huff" + board_type_)),
       prescale_(readPrescale(ps)),
       digital_sum_only_(ps.get<bool>("digital_sum_only", false)),
       sum_sums_(ps.get<bool>("sum_sums", false)) {}
@@ -150,6 +165,7 @@ void WFViewer::beginRun(art::Run const&) {
     }
   }
   canvas_[2] = makeCanvas("digital sum", 1, 2);
+  compressed_only_logged_ = compressed_only_shown_ = false;
   skips_.newRun();
   readNormals();
 }
@@ -206,7 +222,11 @@ void WFViewer::updateTimeAxis(artdaq::Fragment const& f, std::size_t n) {
 
 void WFViewer::analyze(art::Event const& e) {
   Fragments const* h = digitizerFragments(e, board_type_);
-  if (h == nullptr) return;
+  if (h == nullptr) {
+    noteCompressedOnly(e);
+    return;
+  }
+  if (compressed_only_shown_) setCanvasTitles("");
   std::vector<double> y_sum[2];
   std::size_t eventSamples = 0;
   for (artdaq::Fragment const& f : *h) {
@@ -237,6 +257,30 @@ void WFViewer::analyze(art::Event const& e) {
   }
   canvas_[2]->Modified();
   canvas_[2]->Update();
+}
+
+void WFViewer::noteCompressedOnly(art::Event const& e) {
+  art::Handle<CompressedV172x> compressed;
+  if (!e.getByLabel(compressed_label_, board_type_, compressed) || !compressed.isValid()) return;
+  std::string const text = "holds only compressed " + board_type_ +
+                           " data: add TarnDecompression (unhuff" + board_type_ +
+                           ") to the job to see the waveforms";
+  if (!compressed_only_logged_) {
+    mf::LogWarning("WFViewer") << "run " << e.run() << " event " << e.event() << " ("
+                               << compressed_label_ << ":" << board_type_ << ") " << text;
+    compressed_only_logged_ = true;
+  }
+  if (!compressed_only_shown_) setCanvasTitles("the input " + text);
+}
+
+void WFViewer::setCanvasTitles(std::string const& text) {
+  for (auto& c : canvas_) {
+    if (!c) continue;
+    c->SetTitle(text.c_str());
+    c->Modified();
+    c->Update();
+  }
+  compressed_only_shown_ = !text.empty();
 }
 
 void WFViewer::drawChannel(int lg, adc_type const* begin, std::size_t n) {

@@ -5,6 +5,7 @@
 // unreachable server, and against a private server of their own made by
 // scripts/conditions-db.sh.
 #include "ArtJob_test.hh"
+#include "MonitorDisplay_test.hh"
 #include "tarndaq/online/ArtModules/WFViewerLayout.hh"
 #include "tarndaq/online/ArtServices/tarndb_interface.hh"
 
@@ -347,6 +348,88 @@ TEST(WFViewer, ReadsTheDecompressedProductWhenTheRawOneIsAbsentAndIgnoresEventsW
   EXPECT_NE(find(shownAfter(dir, 1, 2), "wf0", "Ch 2"), nullptr)
       << "event 2 has no product: the display stays";
   EXPECT_EQ(r.err.find(") skipped: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("holds only compressed"), std::string::npos) << r.err;
+}
+
+// The titles of the canvases after event (run, event), by canvas name.
+std::map<std::string, std::string> titlesAfter(ScratchDir const& dir, unsigned run,
+                                               unsigned event) {
+  std::string const text = arttest::readFile(
+      dir.file("canvases_" + std::to_string(run) + "_" + std::to_string(event) + ".json"));
+  std::map<std::string, std::string> out;
+  if (text.empty()) return out;
+  json const doc = json::parse(text);
+  for (auto const& c : doc["canvases"])
+    out[c["name"].get<std::string>()] = c["canvas"]["fTitle"].get<std::string>();
+  return out;
+}
+
+// A file of compressed data read without the decompressor: the fragments sit
+// under "src" (not a label the viewer reads) and their compressed form under
+// huffV1720. The viewer says what is missing, in the log once per run and in
+// every canvas's title, and clears the titles once it draws fragments again.
+TEST(WFViewer, SaysSoWhenTheEventsHoldOnlyCompressedData) {
+  std::string const hint =
+      "holds only compressed V1720 data: add TarnDecompression (unhuffV1720) to the job to see "
+      "the waveforms";
+  ScratchDir dir;
+  auto const fragments = [](std::vector<unsigned> const& events) {
+    std::string out;
+    for (unsigned e : events)
+      out += (out.empty() ? "" : ", ") + product(e, {fragment(0, {{2, {9, 8}}}, e)});
+    return "{ module_type: TarnTestFragments products: [" + out + "] }";
+  };
+  std::string const text =
+      "process_name: View\nservices: { scheduler: { progressEvery: 0 } }\n"
+      "source: { module_type: TarnTestRuns events: [\"1 1 1\", \"1 1 2\", \"2 1 3\", \"2 1 4\"] }\n"
+      "physics: {\n producers: {\n  src: " +
+      fragments({1, 2, 3, 4}) +
+      "\n  huffV1720: { module_type: TarnTestCompressed fragments: \"src:V1720\" }\n"
+      // Event 4 also has the raw fragments: the viewer draws them.
+      "  daq: " +
+      fragments({4}) +
+      "\n }\n analyzers: {\n  app: { module_type: RootApplication }\n"
+      "  wf: { module_type: WFViewer prescale: 1 }\n  dump: { module_type: TarnTestCanvasDump }\n"
+      " }\n p1: [src, huffV1720, daq]\n trigger_paths: [p1]\n e1: [app, wf, dump]\n"
+      " end_paths: [e1]\n}\n";
+  JobResult const r = run(dir, text);
+  ASSERT_EQ(r.status, 0) << r.err << "\n" << text;
+  std::size_t logged = 0;
+  for (auto at = r.err.find(hint); at != std::string::npos; at = r.err.find(hint, at + 1)) ++logged;
+  EXPECT_EQ(logged, 2u) << "once in each of the two runs\n" << r.err;
+  EXPECT_NE(r.err.find("run 1 event 1 (huffV1720:V1720) " + hint), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("run 2 event 3 (huffV1720:V1720) " + hint), std::string::npos) << r.err;
+  for (unsigned event : {1u, 2u, 3u}) {
+    auto const titles = titlesAfter(dir, event < 3 ? 1 : 2, event);
+    for (char const* canvas : {"wf0", "wf1", "digital sum"}) {
+      auto const it = titles.find(canvas);
+      ASSERT_NE(it, titles.end()) << canvas << " after event " << event;
+      EXPECT_EQ(it->second, "the input " + hint) << canvas << " after event " << event;
+    }
+    EXPECT_EQ(find(shownAfter(dir, event < 3 ? 1 : 2, event), "wf0", "Ch 2"), nullptr);
+  }
+  for (auto const& [canvas, title] : titlesAfter(dir, 2, 4)) EXPECT_EQ(title, "") << canvas;
+  EXPECT_NE(find(shownAfter(dir, 2, 4), "wf0", "Ch 2"), nullptr);
+}
+
+// The same on the live page: the canvases it lists carry the text as their title.
+TEST(WFViewer, ThePageSaysWhenTheEventsHoldOnlyCompressedData) {
+  ScratchDir dir;
+  mondisplay::Events events;
+  events.add(1, "src", "V1720", {fragment(0, {{2, {9, 8}}}, 1)});
+  std::string text = events.job({{"wf", "module_type: WFViewer prescale: 1"}});
+  text.replace(text.find("producers: {\n") + 13, 0,
+               "huffV1720: { module_type: TarnTestCompressed fragments: \"src:V1720\" }\n");
+  text.replace(text.find("p1: [src]"), 9, "p1: [src, huffV1720]");
+  mondisplay::Shown const r = mondisplay::runShown(dir, text, 1);
+  ASSERT_EQ(r.status, 0) << r.err << "\n" << text;
+  for (char const* canvas : {"wf0", "wf1", "digital sum"}) {
+    ASSERT_EQ(r.canvases.count(canvas), 1u) << canvas << "\n" << r.err;
+    EXPECT_EQ(r.canvases.at(canvas)["fTitle"],
+              "the input holds only compressed V1720 data: add TarnDecompression (unhuffV1720) to "
+              "the job to see the waveforms")
+        << canvas;
+  }
 }
 
 TEST(WFViewer, RefusesAPrescaleBelowOne) {

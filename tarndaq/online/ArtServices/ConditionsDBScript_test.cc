@@ -1,6 +1,7 @@
 // scripts/conditions-db.sh as a program: it removes only folders it made,
 // refuses to start in a foreign folder, and prints settings without the
-// password. (start and stop themselves run as the tests' fixture.)
+// password, and writes a libpq service entry with which psql connects.
+// (start and stop of the shared instance run as the tests' fixture.)
 #include "ArtJob_test.hh"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,35 @@ struct ScriptRun {
   std::string out, err;
 };
 
-ScriptRun script(arttest::ScratchDir const& dir, std::string const& args) {
-  std::string const cmd = std::string("'") + TARN_SOURCE_DIR + "/scripts/conditions-db.sh' " +
-                          args + " >'" + dir.file("out") + "' 2>'" + dir.file("err") + "'";
+// Runs the script with args; env is a prefix of variable settings for it.
+ScriptRun script(arttest::ScratchDir const& dir, std::string const& args,
+                 std::string const& env = "") {
+  std::string const cmd = env + "'" + TARN_SOURCE_DIR + "/scripts/conditions-db.sh' " + args +
+                          " >'" + dir.file("out") + "' 2>'" + dir.file("err") + "'";
   int const rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, arttest::readFile(dir.file("out")),
           arttest::readFile(dir.file("err"))};
+}
+
+// Runs `SELECT 1` with psql through the service tarndaq of <instance>/pg_service.conf
+// alone: no connection setting or password comes from the environment.
+ScriptRun psqlThroughService(arttest::ScratchDir const& dir, std::string const& instance) {
+  std::string const cmd =
+      "env -u PGHOST -u PGPORT -u PGDATABASE -u PGUSER -u PGPASSWORD -u PGPASSFILE "
+      "PGSERVICEFILE='" +
+      instance + "/pg_service.conf' psql service=tarndaq -X -A -t -c 'SELECT 1' >'" +
+      dir.file("out") + "' 2>'" + dir.file("err") + "' </dev/null";
+  int const rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, arttest::readFile(dir.file("out")),
+          arttest::readFile(dir.file("err"))};
+}
+
+void expectOwnerOnly(std::string const& file) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << file;
 }
 
 TEST(DBScript, LeavesForeignFoldersAlone) {
@@ -69,6 +93,44 @@ TEST(DBScript, SettingsNameTheInstanceButNotThePassword) {
         << r.out;
     EXPECT_EQ((r.out + r.err).find(password), std::string::npos);
   }
+}
+
+TEST(DBScript, PsqlConnectsThroughTheServiceFile) {
+  char const* instance = std::getenv("TARNDAQ_DB_INSTANCE");
+  ASSERT_TRUE(instance && *instance) << "the tests' instance is given by TARNDAQ_DB_INSTANCE";
+  arttest::ScratchDir dir;
+  ScriptRun const r = psqlThroughService(dir, instance);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n") << r.err;
+  expectOwnerOnly(std::string(instance) + "/pg_service.conf");
+  expectOwnerOnly(std::string(instance) + "/pgpass");
+  std::string const service = arttest::readFile(std::string(instance) + "/pg_service.conf");
+  std::string password;
+  std::ifstream(std::string(instance) + "/password") >> password;
+  EXPECT_EQ(service.find(password), std::string::npos) << "the password belongs in pgpass only";
+  ScriptRun const env = script(dir, std::string("env '") + instance + "'");
+  EXPECT_NE(env.out.find("PGSERVICEFILE=" + std::string(instance) +
+                         "/pg_service.conf psql service=tarndaq"),
+            std::string::npos)
+      << env.out;
+}
+
+// A password holding the pgpass separators (colon, backslash) still connects:
+// its line is escaped. An instance of its own, stopped and removed at the end.
+TEST(DBScript, ServiceFileCarriesAPasswordWithSeparators) {
+  arttest::ScratchDir dir;
+  // The server may run as another user (postgres, when run as root): it must reach its folder.
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_exec);
+  std::string const instance = dir.path() + "/db";
+  ScriptRun const started =
+      script(dir, "start '" + instance + "'", "TARNDAQ_DB_PASSWORD='a:b\\\\c:' ");
+  ASSERT_EQ(started.status, 0) << started.err;
+  ScriptRun const r = psqlThroughService(dir, instance);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n") << r.err;
+  EXPECT_EQ(script(dir, "stop '" + instance + "'").status, 0);
 }
 
 }  // namespace

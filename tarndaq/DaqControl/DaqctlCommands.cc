@@ -1,4 +1,4 @@
-#include "tarndaq/DaqControl/Daqctl.hh"
+#include "tarndaq/DaqControl/DaqctlCommands.hh"
 
 #include "cetlib/exception.h"
 #include "tarndaq/DaqControl/DaqSystem.hh"

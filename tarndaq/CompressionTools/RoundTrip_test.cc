@@ -131,8 +131,7 @@ TEST_F(RoundTripProgram, CodesAndDecodesWaveformsWithValueAndDifferenceTables) {
     // The expected size, from the code lengths of the symbols coded.
     unsigned long long bits = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      adc_type const sym =
-          (k.use_diffs && i) ? adc_type(samples[i] - samples[i - 1]) : samples[i];
+      adc_type const sym = (k.use_diffs && i) ? adc_type(samples[i] - samples[i - 1]) : samples[i];
       bits += k.table.at(sym).bit_count_;
     }
     std::vector<std::string> args{sample_file, writeCodeTable(k.name, k.table)};

@@ -2,8 +2,8 @@
 // table (Encoder), decode the stream again (Decoder) and check that every
 // sample came back. Callers pass their own samples and table; nothing is kept
 // between calls.
-#ifndef tarndaq_Compression_RoundTrip_hh
-#define tarndaq_Compression_RoundTrip_hh
+#ifndef tarndaq_CompressionTools_RoundTrip_hh
+#define tarndaq_CompressionTools_RoundTrip_hh
 
 #include "tarndaq/Compression/Properties.hh"
 #include "tarndaq/Compression/SymTable.hh"

@@ -1,8 +1,8 @@
 // runDaqctl: the daqctl program behind its thin main. It reads the system
 // description, makes an XML-RPC link to every process and carries out the
 // command (see DaqctlOptions.hh and README.md).
-#ifndef tarndaq_DaqControl_Daqctl_hh
-#define tarndaq_DaqControl_Daqctl_hh
+#ifndef tarndaq_DaqControl_DaqctlCommands_hh
+#define tarndaq_DaqControl_DaqctlCommands_hh
 
 #include <iosfwd>
 

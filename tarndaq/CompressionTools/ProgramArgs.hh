@@ -1,7 +1,7 @@
 // Number parsing for the command-line tools. An argument that is not a
-// number reads as 0. Header only: noisegen links no library.
-#ifndef tarndaq_Compression_ProgramArgs_hh
-#define tarndaq_Compression_ProgramArgs_hh
+// number reads as 0.
+#ifndef tarndaq_CompressionTools_ProgramArgs_hh
+#define tarndaq_CompressionTools_ProgramArgs_hh
 
 #include <cctype>
 #include <cmath>

@@ -1,5 +1,5 @@
 // noisegen: writes a synthetic training set of digitised Gaussian noise.
-#include "tarndaq/Compression/Noisegen.hh"
+#include "tarndaq/CompressionTools/NoisegenTool.hh"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 // The training tool codebook: builds the Huffman code table of the 12-bit
 // sample values in a raw sample file and writes it in table form and, with
 // "_reversed.txt" appended to the name, in wire form.
-#ifndef tarndaq_Compression_Codebook_hh
-#define tarndaq_Compression_Codebook_hh
+#ifndef tarndaq_CompressionTools_CodebookTool_hh
+#define tarndaq_CompressionTools_CodebookTool_hh
 
 #include <ostream>
 

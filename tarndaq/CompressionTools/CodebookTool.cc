@@ -1,7 +1,7 @@
-#include "tarndaq/Compression/Codebook.hh"
+#include "tarndaq/CompressionTools/CodebookTool.hh"
 
 #include "tarndaq/Compression/HuffmanTable.hh"
-#include "tarndaq/Compression/ProgramArgs.hh"
+#include "tarndaq/CompressionTools/ProgramArgs.hh"
 
 #include "cetlib/exception.h"
 

@@ -1,24 +1,16 @@
-// The training-set generator noisegen: Gaussian noise digitised like a 12-bit
-// channel, written as a raw sample file and as a text file of counts. Header
-// only: noisegen uses no library code.
-#ifndef tarndaq_Compression_Noisegen_hh
-#define tarndaq_Compression_Noisegen_hh
+#include "tarndaq/CompressionTools/NoisegenTool.hh"
 
-#include "tarndaq/Compression/ProgramArgs.hh"
 #include "tarndaq/Compression/Properties.hh"
+#include "tarndaq/CompressionTools/ProgramArgs.hh"
 #include "tarndaq/Simulation/GaussianNoise.hh"
 
 #include <fstream>
-#include <ostream>
 #include <string>
 
 namespace tarn {
 
-// Writes total counts of noise with the given mean and sd (seeded with the
-// default seed) to raw (two bytes each, least significant first) and to text
-// (decimal, one per line). The streams must be open; the caller checks them.
-inline void writeNoise(double mean, double sd, unsigned long long total, std::ostream& raw,
-                       std::ostream& text) {
+void writeNoise(double mean, double sd, unsigned long long total, std::ostream& raw,
+                std::ostream& text) {
   GaussianNoise noise(mean, sd);
   for (unsigned long long i = 0; i < total && raw && text; ++i) {
     adc_type const c = Properties_t<12>::signalToADC(noise.next());
@@ -28,13 +20,7 @@ inline void writeNoise(double mean, double sd, unsigned long long total, std::os
   }
 }
 
-// Runs noisegen with the command line argv[0 .. argc-1]:
-//   noise_mean noise_sd total_samples out_file
-// The text file is out_file followed by "2". Arguments that are not numbers
-// read as 0. Returns the exit status: 0 after the usage text on err for
-// fewer than four arguments (nothing written); 1 after a message on err
-// naming the file when an output file cannot be created or written; else 0.
-inline int runNoisegen(int argc, char const* const* argv, std::ostream& err) {
+int runNoisegen(int argc, char const* const* argv, std::ostream& err) {
   char const* const self = argc > 0 && argv[0] != nullptr ? argv[0] : "noisegen";
   if (argc < 5) {
     err << "usage: " << self << " noise_mean noise_sd total_samples out_file\n\n"
@@ -69,5 +55,3 @@ inline int runNoisegen(int argc, char const* const* argv, std::ostream& err) {
 }
 
 }  // namespace tarn
-
-#endif

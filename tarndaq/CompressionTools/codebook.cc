@@ -1,5 +1,5 @@
 // codebook: writes the Huffman code table of a raw sample file.
-#include "tarndaq/Compression/Codebook.hh"
+#include "tarndaq/CompressionTools/CodebookTool.hh"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "tarndaq/Compression/RoundTrip.hh"
+#include "tarndaq/CompressionTools/RoundTrip.hh"
 
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
@@ -49,9 +49,8 @@ int runRoundTrip(char const* samples_file, char const* table_file, bool use_diff
   try {
     r = roundTrip(samples, table, use_diffs);
   } catch (cet::exception const& e) {
-    throw cet::exception("CompressionTable")
-        << "code table " << table_file << " cannot code " << samples_file << ": "
-        << e.explain_self();
+    throw cet::exception("CompressionTable") << "code table " << table_file << " cannot code "
+                                             << samples_file << ": " << e.explain_self();
   } catch (char const* what) {
     throw cet::exception("CompressionTable")
         << "code table " << table_file << " is not a prefix code: " << what;
@@ -82,9 +81,8 @@ ADCCountVec readSampleFile(std::string const& path) {
     throw cet::exception("SampleFileError")
         << "Error reading sample file " << path << " after " << total << " bytes";
   if (total % sizeof(adc_type) != 0)
-    throw cet::exception("SampleFileError")
-        << "Sample file " << path << " holds " << total
-        << " bytes, not a whole number of 16-bit samples";
+    throw cet::exception("SampleFileError") << "Sample file " << path << " holds " << total
+                                            << " bytes, not a whole number of 16-bit samples";
   return out;
 }
 
