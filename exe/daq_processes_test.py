@@ -26,7 +26,8 @@ import traceback
 import xmlrpc.client
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../tests/pylib"))
-from checks import Failure, check, check_eq, free_ports, proxy, run_case  # noqa: E402
+import checks  # noqa: E402
+from checks import Failure, check, check_eq, free_ports, kill_group, proxy, run_case  # noqa: E402
 
 TIMEOUT = 30.0  # seconds for any one process or call to answer
 socket.setdefaulttimeout(TIMEOUT)
@@ -76,12 +77,7 @@ class Job:
         return self.proc.returncode, out.decode(), err.decode()
 
     def kill(self):
-        if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.proc.wait()
+        kill_group(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -95,9 +91,7 @@ def run_single(args, prog, prog_args, env_extra=None):
     try:
         out, err = proc.communicate(timeout=TIMEOUT)
     finally:
-        if proc.poll() is None:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
+        kill_group(proc)
     return proc.returncode, out.decode(), err.decode()
 
 
@@ -355,18 +349,7 @@ def case_bad_input(args):
 
 def rank_pid(port):
     """The pid of the rank serving `port` (a child of mpiexec's proxy)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                argv = f.read().split(b"\0")
-        except OSError:
-            continue
-        if len(argv) > 2 and os.path.basename(argv[0]) in (b"commandable", b"assembler") \
-                and str(port).encode() in argv:
-            return int(entry)
-    raise Failure(f"no rank process serves port {port}")
+    return checks.rank_pid(["commandable", "assembler"], port)
 
 
 def peak_memory_kib(pid):

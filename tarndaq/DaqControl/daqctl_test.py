@@ -24,7 +24,7 @@ import traceback
 import xmlrpc.client
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/pylib"))
-from checks import Failure, check, check_eq, free_ports, proxy, run_case  # noqa: E402
+from checks import Failure, check, check_eq, free_ports, kill_group, proxy, run_case  # noqa: E402
 
 TIMEOUT = 30.0
 socket.setdefaulttimeout(TIMEOUT)
@@ -75,12 +75,7 @@ class Job:
         return self.proc.returncode
 
     def kill(self):
-        if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.proc.wait()
+        kill_group(self.proc)
 
 
 class Workspace:

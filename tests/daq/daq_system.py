@@ -23,7 +23,8 @@ import xmlrpc.client
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../pylib"))
-from checks import Failure, check, check_eq, free_ports, proxy  # noqa: E402
+import checks  # noqa: E402
+from checks import Failure, check, check_eq, free_ports, kill_group, proxy  # noqa: E402
 
 CALL_TIMEOUT = 90.0  # a stop drains the flow: give it time on a loaded machine
 socket.setdefaulttimeout(CALL_TIMEOUT)
@@ -197,12 +198,7 @@ class Job:
         return "\n".join(text)
 
     def kill(self):
-        if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self.proc.wait()
+        kill_group(self.proc)
         self.out.close()
 
 
@@ -257,19 +253,7 @@ def wait_events(system, n, job, timeout=60.0):
 
 def rank_pid(process):
     """The pid of the rank that serves the process's port (a child of mpiexec's proxy)."""
-    prog = PROGRAMS[process.task].encode()
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                argv = f.read().split(b"\0")
-        except OSError:
-            continue
-        if len(argv) > 2 and os.path.basename(argv[0]) == prog and \
-                str(process.port).encode() in argv[1:]:
-            return int(entry)
-    raise Failure(f"no rank process serves {process}")
+    return checks.rank_pid([PROGRAMS[process.task]], process.port)
 
 
 def rss_kib(pid):

@@ -2,6 +2,8 @@
 ports on the loopback address and an XML-RPC proxy of a process."""
 
 import argparse
+import os
+import signal
 import socket
 import sys
 import traceback
@@ -60,3 +62,31 @@ def run_case(label, cases, add_arguments=None):
         return 1
     print(f"PASS: {label} {args.case}")
     return 0
+
+
+def rank_pid(programs, port):
+    """The pid of the rank, one of `programs` (names), that serves `port`
+    (a child of mpiexec's proxy, found by its command line)."""
+    names = {p.encode() for p in programs}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if len(argv) > 2 and os.path.basename(argv[0]) in names and \
+                str(port).encode() in argv[1:]:
+            return int(entry)
+    raise Failure(f"no rank process of {', '.join(sorted(programs))} serves port {port}")
+
+
+def kill_group(proc):
+    """Kills a started job with its whole process group and waits for it."""
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
