@@ -1,3 +1,4 @@
+#include "tarndaq/DaqApps/DocumentCheck.hh"
 #include "tarndaq/DaqApps/AggregatorApp.hh"
 
 #include "cetlib/exception.h"
@@ -226,6 +227,7 @@ bool AggregatorApp::do_initialize(fhicl::ParameterSet const& pset) {
     stream.host = settings->monitor.get<std::string>("host", "");
     monitor = std::make_unique<EventStreamServer>(settings->monitor.get<int>("port"), stream);
   }
+  checkDocumentRead(pset, "aggregator rank " + std::to_string(rank_));
   if (!Commandable::do_initialize(pset)) return false;
   settings_ = std::move(settings);
   monitor_ = std::move(monitor);

@@ -1,3 +1,4 @@
+#include "tarndaq/DaqApps/DocumentCheck.hh"
 #include "tarndaq/DaqApps/AssemblerApp.hh"
 
 #include "cetlib/exception.h"
@@ -356,6 +357,7 @@ bool AssemblerApp::do_initialize(fhicl::ParameterSet const& pset) {
              "must be listed";
     EventAssembler check(settings->expected, std::chrono::seconds(1));
   }
+  checkDocumentRead(pset, "assembler rank " + std::to_string(rank_));
   if (!Commandable::do_initialize(pset)) return false;
   settings_ = std::move(settings);
   mf::LogInfo(category) << "rank " << rank_ << " initialized";

@@ -1,3 +1,4 @@
+#include "tarndaq/DaqApps/DocumentCheck.hh"
 #include "tarndaq/DaqApps/BoardReaderApp.hh"
 
 #include "cetlib/exception.h"
@@ -218,6 +219,7 @@ std::vector<Metric> BoardReaderApp::metrics() const {
 bool BoardReaderApp::do_initialize(fhicl::ParameterSet const& pset) {
   auto settings = std::make_unique<Settings>(pset);
   auto generator = makeFragmentGenerator(settings->generatorTable);
+  checkDocumentRead(pset, "boardreader rank " + std::to_string(rank_));
   if (!Commandable::do_initialize(pset)) return false;
   settings_ = std::move(settings);
   generator_ = std::move(generator);

@@ -4,6 +4,8 @@
 // the job stops with status 1 before any event. A correct job warns of
 // nothing, including the keys the framework itself reads for every module.
 #include "ArtJob_test.hh"
+#include "art/Framework/EventProcessor/UnreadKeys.h"
+#include "fhiclcpp/ParameterSet.h"
 
 #include <gtest/gtest.h>
 
@@ -120,3 +122,14 @@ TEST(ArtConfigCheck, CorrectJobWarnsOfNothingEvenWhenStrict) {
 }
 
 }  // namespace
+
+TEST(ArtConfigCheck, NestedTablesAreCheckedWithSuggestionsFromTheirOwnTable) {
+  auto ps = fhicl::ParameterSet::make("top: 1 sub: { use_diffs: true usediffs: false } skip: { x: 1 }");
+  ps.get<int>("top");
+  ps.get<fhicl::ParameterSet>("sub").get<bool>("use_diffs");
+  auto const keys = art::findUnreadKeys(ps, "module 'm'");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(art::describe(keys[0]),
+            "module 'm': key 'sub.usediffs' is not used; did you mean 'sub.use_diffs'?");
+  EXPECT_EQ(art::describe(keys[1]), "module 'm': key 'skip' is not used");
+}

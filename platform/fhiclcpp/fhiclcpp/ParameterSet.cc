@@ -21,11 +21,14 @@ detail::Value parse(detail::Lexer& lexer) {
 
 }  // namespace
 
-// The member names asked for, in the order first asked. A table has few
-// members, so a list is the cheapest record.
+// The member names asked for, in the order first asked, and the records of
+// the member tables read through this set (get<ParameterSet>, or a dotted key
+// such as "sub.x"), so that the members of a nested table nobody read can be
+// reported too. A table has few members, so lists are the cheapest record.
 struct ParameterSet::ReadRecord {
   std::mutex mutex;
   std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::shared_ptr<ReadRecord>>> children;
 
   void mark(std::string const& name) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -38,6 +41,22 @@ struct ParameterSet::ReadRecord {
   std::vector<std::string> all() {
     std::lock_guard<std::mutex> lock(mutex);
     return names;
+  }
+  // The record of member table `name`, made on first use; marks name.
+  std::shared_ptr<ReadRecord> child(std::string const& name) {
+    mark(name);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto const& c : children)
+      if (c.first == name) return c.second;
+    children.emplace_back(name, std::make_shared<ReadRecord>());
+    return children.back().second;
+  }
+  // The record of member table `name`, or null when it was never read as one.
+  std::shared_ptr<ReadRecord> findChild(std::string const& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto const& c : children)
+      if (c.first == name) return c.second;
+    return nullptr;
   }
 };
 
@@ -62,8 +81,57 @@ ParameterSet ParameterSet::makeFromFile(std::string const& filename) {
 
 detail::Value const* ParameterSet::lookup(std::string const& key) const {
   detail::KeyPath const path = detail::parseKey(key);
-  if (record_) record_->mark(path.front().name);  // none only in a moved-from set
+  if (record_) markPath(record_, path);  // none only in a moved-from set
   return detail::findPath(table_, path);
+}
+
+void ParameterSet::markPath(std::shared_ptr<ReadRecord> record, detail::KeyPath const& path) {
+  // Descend through plain member names; a sequence index ends the record.
+  std::size_t i = 0;
+  for (; i + 1 < path.size() && !path[i + 1].isIndex; ++i) record = record->child(path[i].name);
+  record->mark(path[i].name);
+}
+
+void ParameterSet::adoptRecord(ParameterSet& nested, std::string const& key) const {
+  if (!record_) return;
+  detail::KeyPath const path = detail::parseKey(key);
+  for (auto const& part : path)
+    if (part.isIndex) return;  // tables inside sequences keep their own record
+  std::shared_ptr<ReadRecord> record = record_;
+  for (auto const& part : path) record = record->child(part.name);
+  nested.record_ = record;
+}
+
+std::vector<std::string> ParameterSet::unread_paths() const {
+  std::vector<std::string> out;
+  if (record_) collectUnread(table_, *record_, "", out);
+  return out;
+}
+
+void ParameterSet::collectUnread(detail::Value const& table, ReadRecord& record,
+                                 std::string const& prefix, std::vector<std::string>& out) {
+  for (auto const& e : table.members()) {
+    if (!record.contains(e.name)) {
+      out.push_back(prefix + e.name);
+      continue;
+    }
+    std::shared_ptr<ReadRecord> const child = record.findChild(e.name);
+    if (child && e.value.isTable()) collectUnread(e.value, *child, prefix + e.name + ".", out);
+  }
+}
+
+std::vector<std::string> ParameterSet::asked_paths() const {
+  std::vector<std::string> out;
+  if (record_) collectAsked(*record_, "", out);
+  return out;
+}
+
+void ParameterSet::collectAsked(ReadRecord& record, std::string const& prefix,
+                                std::vector<std::string>& out) {
+  for (auto const& name : record.all()) {
+    out.push_back(prefix + name);
+    if (auto const child = record.findChild(name)) collectAsked(*child, prefix + name + ".", out);
+  }
 }
 
 void ParameterSet::missing(std::string const& key) const {

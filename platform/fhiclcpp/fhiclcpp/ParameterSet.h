@@ -25,6 +25,7 @@
 #ifndef fhiclcpp_ParameterSet_h
 #define fhiclcpp_ParameterSet_h
 
+#include "fhiclcpp/KeyPath.h"
 #include "fhiclcpp/Value.h"
 #include "fhiclcpp/conversions.h"
 
@@ -58,6 +59,7 @@ class ParameterSet {
     if (!v) missing(key);
     T out{};
     detail::decode(*v, out, fullKey(key));
+    adopt(out, key);
     return out;
   }
 
@@ -69,6 +71,7 @@ class ParameterSet {
     if (!v || v->isNil()) return defaultValue;
     T out{};
     detail::decode(*v, out, fullKey(key));
+    adopt(out, key);
     return out;
   }
 
@@ -79,6 +82,7 @@ class ParameterSet {
     detail::Value const* v = lookup(key);
     if (!v) return false;
     detail::decode(*v, value, fullKey(key));
+    adopt(value, key);
     return true;
   }
 
@@ -98,6 +102,13 @@ class ParameterSet {
   // The names asked for, present or not (a get with a default of an absent
   // key counts), in the order first asked. Throws nothing.
   std::vector<std::string> asked_names() const;
+  // The members nobody asked for as dotted paths, descending into the member
+  // tables that were read as tables (get<ParameterSet>, or dotted keys such as
+  // "sub.x"): "typo", "sub.typo". A table never read as one is reported by
+  // its own name only. Throws nothing.
+  std::vector<std::string> unread_paths() const;
+  // Every name asked for, nested ones as dotted paths. Throws nothing.
+  std::vector<std::string> asked_paths() const;
 
   // Stores value at key, creating missing tables on a dotted path; an index
   // equal to the length of its sequence appends ("range[2]" on a sequence of
@@ -136,6 +147,17 @@ class ParameterSet {
   void store(std::string const& key, detail::Value v, bool replace);
 
   struct ReadRecord;
+  // A nested table read through this set shares the record kept for it here,
+  // so that what its reader asks for counts (see unread_paths).
+  template <class T>
+  void adopt(T&, std::string const&) const {}
+  void adopt(ParameterSet& nested, std::string const& key) const { adoptRecord(nested, key); }
+  void adoptRecord(ParameterSet& nested, std::string const& key) const;
+  static void markPath(std::shared_ptr<ReadRecord> record, detail::KeyPath const& path);
+  static void collectUnread(detail::Value const& table, ReadRecord& record,
+                            std::string const& prefix, std::vector<std::string>& out);
+  static void collectAsked(ReadRecord& record, std::string const& prefix,
+                           std::vector<std::string>& out);
 
   detail::Value table_;
   // Member names asked for; shared by copies.

@@ -550,16 +550,20 @@ TEST(FhiclReadRecord, MarksWhatWasAskedFor) {
   }
 }
 
-TEST(FhiclReadRecord, NestedSetsAndPutsKeepTheirOwnRecords) {
-  auto ps = ParameterSet::make("m: { k: 1 typo: 2 }");
+TEST(FhiclReadRecord, NestedTablesShareTheRecordOfTheirParent) {
+  auto ps = ParameterSet::make("m: { k: 1 typo: 2 } s: [ { a: 1 } ] other: { x: 1 } d: { y: 1 z: 2 }");
   auto const m = ps.get<ParameterSet>("m");
   EXPECT_EQ(m.unread_names(), (std::vector<std::string>{"k", "typo"}));
   m.get<int>("k");
   EXPECT_EQ(m.unread_names(), std::vector<std::string>{"typo"});
-  // Another copy taken out of the outer set starts afresh.
-  EXPECT_EQ(ps.get<ParameterSet>("m").unread_names(), (std::vector<std::string>{"k", "typo"}));
+  // Another copy taken out of the outer set shares what the first one read.
+  EXPECT_EQ(ps.get<ParameterSet>("m").unread_names(), std::vector<std::string>{"typo"});
+  ps.get<std::vector<ParameterSet>>("s");  // tables in sequences: not descended into
+  ps.get<int>("d.y");                      // a dotted key marks the nested member
+  EXPECT_EQ(ps.unread_paths(), (std::vector<std::string>{"m.typo", "other", "d.z"}));
+  EXPECT_EQ(ps.asked_paths(), (std::vector<std::string>{"m", "m.k", "s", "d", "d.y"}));
   ps.put("added", 1);
-  EXPECT_EQ(ps.unread_names(), std::vector<std::string>{"added"});
+  EXPECT_EQ(ps.unread_names(), (std::vector<std::string>{"other", "added"}));
 }
 
 }  // namespace

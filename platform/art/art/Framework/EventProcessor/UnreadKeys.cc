@@ -48,9 +48,20 @@ std::string nearestKey(std::string const& key, std::vector<std::string> const& c
 
 std::vector<UnreadKey> findUnreadKeys(fhicl::ParameterSet const& pset, std::string const& owner) {
   std::vector<UnreadKey> out;
-  std::vector<std::string> const read = pset.asked_names();
-  for (auto const& name : pset.unread_names())
-    if (!isFrameworkKey(name)) out.push_back(UnreadKey{owner, name, nearestKey(name, read)});
+  std::vector<std::string> const asked = pset.asked_paths();
+  for (auto const& path : pset.unread_paths()) {
+    if (isFrameworkKey(path)) continue;
+    // Suggest among the keys asked for in the same table as the unread one.
+    std::size_t const dot = path.rfind('.');
+    std::string const prefix = dot == std::string::npos ? "" : path.substr(0, dot + 1);
+    std::vector<std::string> siblings;
+    for (auto const& a : asked)
+      if (a.size() > prefix.size() && a.compare(0, prefix.size(), prefix) == 0 &&
+          a.find('.', prefix.size()) == std::string::npos)
+        siblings.push_back(a.substr(prefix.size()));
+    std::string const near = nearestKey(path.substr(prefix.size()), siblings);
+    out.push_back(UnreadKey{owner, path, near.empty() ? near : prefix + near});
+  }
   return out;
 }
 
@@ -60,14 +71,15 @@ std::string describe(UnreadKey const& k) {
   return s;
 }
 
-void reportUnreadKeys(std::vector<UnreadKey> const& keys, bool strict) {
+void reportUnreadKeys(std::vector<UnreadKey> const& keys, bool strict,
+                      std::string const& strictBy) {
   if (keys.empty()) return;
   if (!strict) {
     for (auto const& k : keys) mf::LogWarning("Configuration") << describe(k);
     return;
   }
   cet::exception e("Configuration");
-  e << "settings that nothing reads (--strict-config):";
+  e << "settings that nothing reads (" << strictBy << "):";
   for (auto const& k : keys) e << "\n  " << describe(k);
   throw e;
 }

@@ -14,13 +14,15 @@ namespace art {
 
 struct UnreadKey {
   std::string owner;       // "module 'huff' (physics.producers.huff)"
-  std::string key;         // the unread member name
+  std::string key;         // the unread member, dotted when nested ("sub.typo")
   std::string suggestion;  // the nearest key that was asked for, or empty
 };
 
 // The members of pset nobody read, apart from the keys the framework itself
 // reads for every module or service (module_type, module_label,
-// service_type, SelectEvents, outputCommands). Throws nothing.
+// service_type, SelectEvents, outputCommands); members of nested tables that
+// were read as tables are reported by their dotted paths, with a suggestion
+// from the same table. Throws nothing.
 std::vector<UnreadKey> findUnreadKeys(fhicl::ParameterSet const& pset, std::string const& owner);
 
 // The nearest of the candidates to key by edit distance (a swap of two
@@ -32,8 +34,10 @@ std::string nearestKey(std::string const& key, std::vector<std::string> const& c
 std::string describe(UnreadKey const& k);
 
 // Logs each as a warning (category "Configuration"); with strict, throws
-// cet::exception "Configuration" listing them all instead.
-void reportUnreadKeys(std::vector<UnreadKey> const& keys, bool strict);
+// cet::exception "Configuration" listing them all instead, saying which
+// setting made them an error (`strictBy`).
+void reportUnreadKeys(std::vector<UnreadKey> const& keys, bool strict,
+                      std::string const& strictBy = "--strict-config");
 
 }  // namespace art
 
