@@ -6,18 +6,22 @@
 // it (sd 2, 3 and 5) and photomultiplier waveforms.
 // A second table sets the decoders against their bit-by-bit versions
 // (Decoder::walk, decodePodBitwise) and against zstd -1 decompression, and a
-// third gives the memory of each decoder's tables.
+// third gives the memory of each decoder's tables. A last table codes
+// realistic sets (correlated noise, pickup, pulses, preamplifier decays; 12
+// and 14 bits) with tables from the first half of each set, beside xz -6,
+// FLAC -8 and zstd -1 (realistic_compression.hh).
 //
 //   compression_bench            everything
 //   compression_bench decode     the table and run-length coders and zstd -1
-//                                only (no zstd -19, no FLAC)
+//                                only (no zstd -19, no FLAC, no realistic sets)
+//   compression_bench realistic  the realistic sets only
 //   ... [samples]                samples per data set (default 4 Mi), e.g. a
 //                                small count to run under callgrind
 //
 // Every coder works block by block (32768 samples, one 64 KiB chunk, about a
 // fragment's worth), except FLAC, which codes one stream per data set. Times
-// are the best of several repetitions, in CPU time of the bench's thread. Every decoded block is compared with
-// its input; a mismatch is flagged and makes the exit status 1.
+// are the best of several repetitions, in CPU time of the bench's thread. Every decoded block is
+// compared with its input; a mismatch is flagged and makes the exit status 1.
 #include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
@@ -27,6 +31,8 @@
 #include "tarndaq/Compression/SymProb.hh"
 #include "tarndaq/Simulation/GaussianNoise.hh"
 #include "tarndaq/Simulation/PmtWaveform.hh"
+
+#include "realistic_compression.hh"
 
 #include <FLAC/stream_encoder.h>
 #include <zstd.h>
@@ -47,8 +53,8 @@ namespace {
 
 using namespace tarn;
 
-std::size_t total_samples = std::size_t{4} << 20;  // per data set; 4 Mi samples, 8 MiB
-constexpr std::size_t block_samples = chunk_size_counts;     // 32768
+std::size_t total_samples = std::size_t{4} << 20;         // per data set; 4 Mi samples, 8 MiB
+constexpr std::size_t block_samples = chunk_size_counts;  // 32768
 constexpr std::size_t adc_bits = 12;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -116,8 +122,12 @@ DataSet pmt() {
   return d;
 }
 
-std::size_t blockCount(ADCCountVec const& s) { return (s.size() + block_samples - 1) / block_samples; }
-adc_type const* blockBegin(ADCCountVec const& s, std::size_t b) { return s.data() + b * block_samples; }
+std::size_t blockCount(ADCCountVec const& s) {
+  return (s.size() + block_samples - 1) / block_samples;
+}
+adc_type const* blockBegin(ADCCountVec const& s, std::size_t b) {
+  return s.data() + b * block_samples;
+}
 adc_type const* blockEnd(ADCCountVec const& s, std::size_t b) {
   return s.data() + std::min(s.size(), (b + 1) * block_samples);
 }
@@ -242,9 +252,11 @@ void tableCoder(DataSet const& d, bool diffs, std::vector<Row>& rows, std::vecto
   });
   row.verified = back == s && walked == s;
   row.bits_per_sample = st.bitsPerSample(s.size());
-  row.entropy = entropyPerSample(symbolCounts(s, diffs ? Symbols::diffs : Symbols::values), s.size());
+  row.entropy =
+      entropyPerSample(symbolCounts(s, diffs ? Symbols::diffs : Symbols::values), s.size());
   rows.push_back(row);
-  mem.push_back(Memory{d.name, row.method, table.size(), longest, dec.lookupBytes(), dec.treeBytes()});
+  mem.push_back(
+      Memory{d.name, row.method, table.size(), longest, dec.lookupBytes(), dec.treeBytes()});
 }
 
 void runLengthCoder(DataSet const& d, std::vector<Row>& rows) {
@@ -265,8 +277,7 @@ void runLengthCoder(DataSet const& d, std::vector<Row>& rows) {
   });
   row.bitwise_seconds = bestSeconds([&] {
     for (std::size_t b = 0; b < st.bits.size(); ++b)
-      decodePodBitwise(adc_bits, st.bits[b], st.words[b].data(),
-                       bitwise.data() + b * block_samples,
+      decodePodBitwise(adc_bits, st.bits[b], st.words[b].data(), bitwise.data() + b * block_samples,
                        bitwise.data() + (blockEnd(s, b) - s.data()));
   });
   row.verified = back == s && bitwise == s;
@@ -295,8 +306,8 @@ void zstdCoder(DataSet const& d, int level, std::vector<Row>& rows) {
   row.dec_seconds = bestSeconds([&] {
     for (std::size_t b = 0; b < n; ++b) {
       std::size_t const cap = (blockEnd(s, b) - blockBegin(s, b)) * sizeof(adc_type);
-      std::size_t const r =
-          ZSTD_decompressDCtx(dctx, back.data() + b * block_samples, cap, packed[b].data(), sizes[b]);
+      std::size_t const r = ZSTD_decompressDCtx(dctx, back.data() + b * block_samples, cap,
+                                                packed[b].data(), sizes[b]);
       if (ZSTD_isError(r)) throw std::runtime_error(ZSTD_getErrorName(r));
     }
   });
@@ -364,7 +375,9 @@ void printTable(std::vector<Row> const& rows) {
                 fixed(2 * n / r.enc_seconds / 1e6, 9, 1).c_str(),
                 fixed(n / r.dec_seconds / 1e6, 10, 1).c_str(),
                 fixed(2 * n / r.dec_seconds / 1e6, 9, 1).c_str(),
-                r.method.rfind("FLAC", 0) == 0 ? "-" : r.verified ? "ok" : "MISMATCH");
+                r.method.rfind("FLAC", 0) == 0 ? "-"
+                : r.verified                   ? "ok"
+                                               : "MISMATCH");
   }
 }
 
@@ -385,11 +398,12 @@ bool printTargets(std::vector<Row> const& rows, std::vector<std::string> const& 
     bool const faster = t.enc_seconds < z.enc_seconds;
     double const excess = 100.0 * (t.bits_per_sample / t.entropy - 1.0);
     bool const close = excess <= 3.0;
-    std::printf("  %-13s encode %7.1f MB/s vs zstd -1 %7.1f MB/s: %-4s  %.3f bits vs H0 %.3f "
-                "(+%.2f %%): %s\n",
-                set.c_str(), 2 * total_samples / t.enc_seconds / 1e6,
-                2 * total_samples / z.enc_seconds / 1e6, faster ? "met" : "MISSED",
-                t.bits_per_sample, t.entropy, excess, close ? "met" : "MISSED");
+    std::printf(
+        "  %-13s encode %7.1f MB/s vs zstd -1 %7.1f MB/s: %-4s  %.3f bits vs H0 %.3f "
+        "(+%.2f %%): %s\n",
+        set.c_str(), 2 * total_samples / t.enc_seconds / 1e6,
+        2 * total_samples / z.enc_seconds / 1e6, faster ? "met" : "MISSED", t.bits_per_sample,
+        t.entropy, excess, close ? "met" : "MISSED");
     all = all && faster && close;
   }
   std::printf("all targets %s\n", all ? "met" : "NOT met");
@@ -454,8 +468,8 @@ bool printDecodingTargets(std::vector<Row> const& rows, std::vector<Memory> cons
                       z.dec_seconds / r.dec_seconds, 1.0, true);
       all &= target((m + ": decoding speed-up on the walk").c_str(), set,
                     r.bitwise_seconds / r.dec_seconds, 6.0, true);
-      all &= target((m + ": encoding time / zstd -1's").c_str(), set,
-                    r.enc_seconds / z.enc_seconds, 1.0 / 3.0, false);
+      all &= target((m + ": encoding time / zstd -1's").c_str(), set, r.enc_seconds / z.enc_seconds,
+                    1.0 / 3.0, false);
     }
     Row const& p = find(rows, set, "rle + exp code");
     all &= target("decodePod speed-up on its bit-by-bit version", set,
@@ -470,14 +484,18 @@ bool printDecodingTargets(std::vector<Row> const& rows, std::vector<Memory> cons
 
 struct Options {
   bool decode_only = false;
+  bool realistic_only = false;
 };
 
 int runBench(Options const& opt) {
+  if (opt.realistic_only) return benchsets::printRealisticSets(total_samples) ? 0 : 1;
   auto const t0 = std::chrono::steady_clock::now();
-  std::printf("compression_bench: %zu samples of %zu bits per data set, blocks of %zu samples "
-              "(FLAC: one stream per set); best of repeated runs in thread CPU time; MB = 10^6 bytes of raw "
-              "16-bit samples\n\n",
-              total_samples, adc_bits, block_samples);
+  std::printf(
+      "compression_bench: %zu samples of %zu bits per data set, blocks of %zu samples "
+      "(FLAC: one stream per set); best of repeated runs in thread CPU time; MB = 10^6 bytes of "
+      "raw "
+      "16-bit samples\n\n",
+      total_samples, adc_bits, block_samples);
   std::vector<Row> rows;
   std::vector<Memory> mem;
   std::vector<std::string> sets;
@@ -498,26 +516,29 @@ int runBench(Options const& opt) {
   printDecoding(rows, sets);
   printMemory(mem);
   printDecodingTargets(rows, mem, sets);
-  bool const verified =
-      std::all_of(rows.begin(), rows.end(), [](Row const& r) { return r.verified; });
+  bool verified = std::all_of(rows.begin(), rows.end(), [](Row const& r) { return r.verified; });
+  if (!opt.decode_only) verified = benchsets::printRealisticSets(total_samples) && verified;
   std::printf("round trips %s; run time %.1f s\n", verified ? "verified" : "FAILED",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   return verified ? 0 : 1;
 }
 
-// Reads "decode" and a sample count, in any order.
+// Reads "decode" or "realistic" and a sample count, in any order.
 Options parseArgs(int argc, char** argv) {
   Options opt;
   for (int i = 1; i < argc; ++i) {
     std::string const a = argv[i];
     if (a == "decode") {
       opt.decode_only = true;
+    } else if (a == "realistic") {
+      opt.realistic_only = true;
     } else {
       bool const digits = !a.empty() && a.find_first_not_of("0123456789") == std::string::npos;
       unsigned long long const n = digits ? std::stoull(a) : 0;
       if (n < block_samples)
-        throw std::invalid_argument("expected \"decode\" or a sample count of at least " +
-                                    std::to_string(block_samples) + ", not \"" + a + "\"");
+        throw std::invalid_argument(
+            "expected \"decode\", \"realistic\" or a sample count of at least " +
+            std::to_string(block_samples) + ", not \"" + a + "\"");
       total_samples = n;
     }
   }

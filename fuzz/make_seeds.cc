@@ -5,9 +5,9 @@
 // fragment vectors through their dictionaries, data files through the
 // data-file writer, XML-RPC requests as text, fragments and events as the
 // transport encodes them, event streams framed as an aggregator serves them,
-// and FHiCL documents (the job files under <source dir>/jobs, the source
-// directory defaulting to the one this program was built from, and a few
-// written here).
+// histogram files in ROOT's format written by TFile, and FHiCL documents (the
+// job files under <source dir>/jobs, the source directory defaulting to the
+// one this program was built from, and a few written here).
 // Seeds are small, so that replaying them takes seconds.
 #include "fuzz/FixedTable.hh"
 
@@ -25,6 +25,12 @@
 #include "tarndaq/Transport/EventMessage.hh"
 #include "tarndaq/Transport/FragmentWire.hh"
 
+#include "TF1.h"
+#include "TFile.h"
+#include "TGraphErrors.h"
+#include "TH1I.h"
+#include "TH2D.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -34,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -446,6 +453,36 @@ void streamFrames(fs::path const& root) {
   s.add("empty-list-small-events", small);
 }
 
+double line(double* x, double* p) { return p[0] + p[1] * x[0]; }
+
+// Small histogram files: every class, a fit, directories; compressed and raw.
+void rootFiles(fs::path const& root) {
+  Seeds s(root, "rootfile");
+  for (int compress : {0, 1}) {
+    fs::path const tmp = s.dir() / "tmp.root";
+    {
+      TFile f(tmp.c_str(), "RECREATE", "", compress);
+      TH1I counts("counts", "counts;x;n", 80, 0, 80);  // above the compression threshold
+      for (int i = 0; i < 200; ++i) counts.Fill(i % 83);
+      TF1 fit("line", line, 0, 80, 2);
+      counts.Fit(&fit, "Q0");
+      f.WriteTObject(&counts);
+      double const edges[] = {0, 1, 3}, x[] = {1, 2}, y[] = {3, 4};
+      TDirectory* d = f.mkdir("dir", "a directory");
+      TH2D map("map", "map", 2, edges, 2, edges);
+      map.Fill(0.5, 2, 3);
+      d->WriteTObject(&map);
+      TGraphErrors g(2, x, y, y, x);
+      g.SetName("g");
+      d->mkdir("graphs")->WriteTObject(&g);
+      f.mkdir("empty");
+    }
+    std::ifstream in(tmp, std::ios::binary);
+    s.add(compress ? "zlib" : "raw", Bytes(std::istreambuf_iterator<char>(in), {}));
+    fs::remove(tmp);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -467,6 +504,7 @@ int main(int argc, char** argv) {
     fragmentWire(root);
     eventMessages(root);
     streamFrames(root);
+    rootFiles(root);
   } catch (std::exception const& e) {
     std::cerr << "make_seeds: " << e.what() << "\n";
     return 1;

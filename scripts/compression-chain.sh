@@ -2,9 +2,11 @@
 # The compression chain on simulated detector events, run with the art program
 # of an existing build and the job files in jobs/:
 #   1. statistics.fcl  code statistics of STAT_EVENTS simulated events, written
-#                      as Huffman tables for sample values and for differences;
-#   2. compress.fcl    EVENTS simulated events compressed with the table that
-#                      the statistics show to be smaller, written to the data
+#                      as Huffman tables for sample values, for differences and
+#                      for the residuals of the predictors of orders 2 and 3;
+#   2. compress.fcl    EVENTS simulated events compressed in the coding whose
+#                      table codes the statistics sample in fewest bits
+#                      (exactly, by the statistics job's summary), written to the data
 #                      file compressed.art (compressed V1720 data, trigger and
 #                      TDC fragments; no raw V1720 data);
 #   3. decompress.fcl  the data file read back, decompressed, checked by the
@@ -17,26 +19,34 @@
 # Environment: BUILD_DIR (build) holds bin/art and the plug-ins; OUT
 # (build/main-job) receives every file; EVENTS (1000) and STAT_EVENTS (200)
 # are the event counts; CODING (auto) chooses the coding: "auto" takes the
-# smaller by the statistics, "values" or "diffs" (also "differences") force
-# one; directories in FHICL_FILE_PATH are searched for job files before jobs/
-# (to run the chain with other simulation settings).
+# smallest by the statistics, "values", "diffs" (also "differences"),
+# "order2" or "order3" force one; directories in FHICL_FILE_PATH are searched for job files before jobs/
+# (to run the chain with other simulation settings). Installed, the programs
+# and job files are the installation's and OUT defaults to ./main-job.
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-cd "$ROOT"
-BUILD_DIR=$(cd "${BUILD_DIR:-build}" && pwd)
-OUT=${OUT:-build/main-job}
+# shellcheck source=SCRIPTDIR/paths.sh
+source "$(dirname "$(readlink -f "$0")")/paths.sh"
+if [ "$TARN_INSTALLED" = 0 ]; then
+  cd "$TARN_ROOT"
+  BUILD_DIR=$(cd "${BUILD_DIR:-build}" && pwd)
+  TARN_BIN=$BUILD_DIR/bin
+fi
+OUT=${OUT:-$TARN_OUT_BASE/main-job}
 EVENTS=${EVENTS:-1000}
 STAT_EVENTS=${STAT_EVENTS:-200}
 CODING=${CODING:-auto}
 case "$CODING" in
-  auto | values | differences) ;;
+  auto | values | differences | order2 | order3) ;;
   diffs) CODING=differences ;;
-  *) echo "CODING must be auto, values or diffs (also differences), not '$CODING'" >&2; exit 2 ;;
+  *)
+    echo "CODING must be auto, values, diffs (also differences), order2 or order3, not '$CODING'" >&2
+    exit 2
+    ;;
 esac
-ART="$BUILD_DIR/bin/art"
+ART="$TARN_BIN/art"
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
-export FHICL_FILE_PATH="${FHICL_FILE_PATH:+$FHICL_FILE_PATH:}$ROOT/jobs"
+export FHICL_FILE_PATH="${FHICL_FILE_PATH:+$FHICL_FILE_PATH:}$TARN_JOBS"
 cd "$OUT"
 
 # Runs the art program with the given arguments; its standard error goes to
@@ -51,14 +61,17 @@ run_art() {
   fi
 }
 
-# Bits per sample that the code table $2 takes on the symbols counted in the
-# probability file $1. Each count there includes a start value of 1, which is
-# taken off so that only the samples seen are weighed.
+# Field $2 of the line of coding $1 in the statistics job's summary file: the
+# exact size of the statistics sample coded with each table written (the sum
+# of count times code length over the samples seen).
+summary_field() {
+  awk -v c="$1" -v f="$2" '$1 == c { for (i = 2; i < NF; ++i) if ($i == f) print $(i + 1) }' \
+    probsdaqV1720_summary.txt
+}
+
+# Bits per sample of coding $1 on the statistics sample, with three decimals.
 bits_per_sample() {
-  awk 'NR == FNR { len[$1] = $3; next }
-       { gsub(/[()]/, ""); split($0, f, ","); n = f[2] - 1
-         if (n > 0) { bits += n * len[f[1]]; total += n } }
-       END { if (total > 0) printf "%.3f", bits / total; else print "nan" }' "$2" "$1"
+  awk -v b="$(summary_field "$1" bits_per_sample)" 'BEGIN { if (b == "") print "nan"; else printf "%.3f", b }'
 }
 
 # The share of the compress job's time taken by the simulation source, the
@@ -79,29 +92,34 @@ mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
 
 echo "== 1/3 code statistics of $STAT_EVENTS simulated events (statistics.fcl)"
 run_art statistics.log -c statistics.fcl -n "$STAT_EVENTS" >/dev/null
-BITS_VALUES=$(bits_per_sample probsdaqV1720_probs_reg.txt probsdaqV1720_huff_reg.txt)
-BITS_DIFFS=$(bits_per_sample probsdaqV1720_probs_diff.txt probsdaqV1720_huff_diff.txt)
+BITS_VALUES=$(bits_per_sample values)
+BITS_DIFFS=$(bits_per_sample differences)
+BITS_ORDER2=$(bits_per_sample order2)
+BITS_ORDER3=$(bits_per_sample order3)
 if [ "$CODING" = auto ]; then
-  if awk -v d="$BITS_DIFFS" -v v="$BITS_VALUES" 'BEGIN { exit !(d < v) }'; then
-    CODING=differences
-  else
-    CODING=values
-  fi
-  HOW="the smaller"
+  # The coding of fewest bits on the statistics sample, compared exactly.
+  CODING=$(awk '$1 == "smaller" { print $2 }' probsdaqV1720_summary.txt)
+  case "$CODING" in
+    values | differences | order2 | order3) ;;
+    *) echo "no coding named in $OUT/probsdaqV1720_summary.txt" >&2; exit 1 ;;
+  esac
+  HOW="the smallest"
 else
   HOW="as asked"
 fi
-if [ "$CODING" = differences ]; then
-  USE_DIFFS=true TABLE=probsdaqV1720_huff_diff.txt CODED="differences"
-else
-  USE_DIFFS=false TABLE=probsdaqV1720_huff_reg.txt CODED="sample values"
-fi
-echo "   sample values $BITS_VALUES bits/sample, differences $BITS_DIFFS bits/sample: coding $CODED ($HOW)"
+case "$CODING" in
+  values) USE_DIFFS=false TABLE=probsdaqV1720_huff_reg.txt CODED="sample values" ;;
+  differences) USE_DIFFS=true TABLE=probsdaqV1720_huff_diff.txt CODED="differences" ;;
+  *) USE_DIFFS=false TABLE=probsdaqV1720_huff_$CODING.txt CODED="$CODING residuals" ;;
+esac
+SIZES_LINE="sample values $BITS_VALUES, differences $BITS_DIFFS, order2 $BITS_ORDER2, order3 $BITS_ORDER3 bits/sample"
+echo "   $SIZES_LINE: coding $CODED ($HOW)"
 
 # The job files with the chosen coding.
 cat >compress-job.fcl <<EOF
 #include "compress.fcl"
 physics.producers.huffV1720.use_diffs: $USE_DIFFS
+physics.producers.huffV1720.coding: "$CODING"
 physics.producers.huffV1720.table_file: "$TABLE"
 EOF
 cat >decompress-job.fcl <<EOF
@@ -137,7 +155,7 @@ OK=1
 echo
 echo "== summary"
 echo "events:              ${EVENTS_READ:-?} simulated, compressed, stored and read back"
-echo "code statistics:     $BITS_VALUES bits/sample coding sample values, $BITS_DIFFS coding differences ($STAT_EVENTS events): $CODED coded ($HOW)"
+echo "code statistics:     $SIZES_LINE ($STAT_EVENTS events): $CODED coded ($HOW)"
 if [ -n "$SIZES" ]; then
   echo "raw samples:         $(mb "$RAW_BYTES") ($SAMPLES samples of 16 bits)"
   SHARE=$(awk -v c="$COMP_BYTES" -v r="$RAW_BYTES" 'BEGIN { printf "%.1f", 100 * c / r }')
@@ -156,8 +174,10 @@ fi
 echo "files written in $OUT:"
 for f in compressed.art probsdaqV1720_huff_reg.txt probsdaqV1720_huff_reg_rev.txt \
   probsdaqV1720_huff_diff.txt probsdaqV1720_huff_diff_rev.txt probsdaqV1720_probs_reg.txt \
-  probsdaqV1720_probs_diff.txt compress-job.fcl decompress-job.fcl dump.txt statistics.log \
-  compress.log decompress.log; do
+  probsdaqV1720_probs_diff.txt probsdaqV1720_huff_order2.txt probsdaqV1720_huff_order2_rev.txt \
+  probsdaqV1720_probs_order2.txt probsdaqV1720_huff_order3.txt probsdaqV1720_huff_order3_rev.txt \
+  probsdaqV1720_probs_order3.txt probsdaqV1720_summary.txt compress-job.fcl decompress-job.fcl \
+  dump.txt statistics.log compress.log decompress.log; do
   [ -e "$f" ] && printf '  %-34s %s\n' "$f" "$(mb "$(stat -c %s "$f")")"
 done
 [ "$OK" -eq 1 ]

@@ -25,8 +25,11 @@
 # connects with no settings typed.
 set -euo pipefail
 
-SRC="$(cd "$(dirname "$0")/.." && pwd)"
-SQL_DIR="$SRC/tarndaq/online/ArtServices/sql"
+# The schema and seed: the tree's, or the installation's when installed
+# (bin/tarndaq-conditions-db).
+# shellcheck source=SCRIPTDIR/paths.sh
+source "$(dirname "$(readlink -f "$0")")/paths.sh"
+SQL_DIR="$TARN_SQL"
 MARKER=".tarndaq-conditions-db"
 
 die() {

@@ -20,10 +20,13 @@
 # (5200) is the first run-control port (board readers from DAQ_PORT, event
 # builders from DAQ_PORT + 100, the aggregator at DAQ_PORT + 200, its
 # monitoring stream at DAQ_PORT + 250); SKIP_SETUP=1 skips the set-up and
-# the build (for benchmarks).
+# the build (for benchmarks). Installed (bin/tarndaq-daq-run), it runs the
+# installation's programs and job files, OUT defaults to ./daq-run, and
+# nothing is set up or built.
 set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-cd "$ROOT"
+# shellcheck source=SCRIPTDIR/paths.sh
+source "$(dirname "$(readlink -f "$0")")/paths.sh"
+[ "$TARN_INSTALLED" = 1 ] || cd "$TARN_ROOT"
 
 SECONDS_RUN=10 RUN=1 BOARDS=4 BUILDERS=2 RAW=0 WRITE=1 RATE=0
 while [ $# -gt 0 ]; do
@@ -44,19 +47,23 @@ done
 [ "$BOARDS" -ge 1 ] && [ "$BOARDS" -le 32 ] || { echo "daq-run.sh: -b takes 1 to 32" >&2; exit 2; }
 [ "$BUILDERS" -ge 1 ] || { echo "daq-run.sh: -e takes at least 1" >&2; exit 2; }
 
-if [ "${SKIP_SETUP:-0}" != 1 ]; then
-  bash scripts/setup.sh
-  bash scripts/build.sh
+if [ "$TARN_INSTALLED" = 1 ]; then
+  BIN=$TARN_BIN
+else
+  if [ "${SKIP_SETUP:-0}" != 1 ]; then
+    bash scripts/setup.sh
+    bash scripts/build.sh
+  fi
+  BUILD_DIR=$(cd "${BUILD_DIR:-build}" && pwd)
+  BIN="$BUILD_DIR/bin"
 fi
-BUILD_DIR=$(cd "${BUILD_DIR:-build}" && pwd)
-BIN="$BUILD_DIR/bin"
-OUT=${OUT:-build/daq-run}
+OUT=${OUT:-$TARN_OUT_BASE/daq-run}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 PORT=${DAQ_PORT:-5200}
 mkdir -p "$OUT/data" "$OUT/logs"
 rm -f "$OUT"/data/*.art "$OUT"/logs/*
-export FHICL_FILE_PATH="$ROOT/jobs:$ROOT/jobs/daq"
+export FHICL_FILE_PATH="$TARN_JOBS:$TARN_JOBS/daq"
 export TARNDAQ_CONFIG_PATH="$OUT"
 unset TARNDAQ_PLUGIN_PATH
 cd "$OUT"

@@ -7,14 +7,16 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libspdlog-dev libfmt-dev
-  libzstd-dev libflac-dev
-  libsqlite3-dev libsigc++-2.0-dev
+  libzstd-dev libflac-dev zlib1g-dev
+  xz-utils flac zstd
+  libsqlite3-dev libsigc++-2.0-dev libssl-dev
   libboost-program-options-dev libboost-date-time-dev libboost-filesystem-dev
   mpich libmpich-dev libxmlrpc-c++8-dev xmlrpc-api-utils
   libgsl-dev libcpp-httplib-dev nlohmann-json3-dev
   libpqxx-dev postgresql libfftw3-dev libboost-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format shellcheck
   chromium
+  python3-dev python3-numpy python3-pybind11 pybind11-dev python3-h5py libhdf5-dev
 )
 # Node.js and npm: Debian's packages unless the machine already has its own
 # (a Node.js that bundles npm conflicts with Debian's npm package).

@@ -1,8 +1,9 @@
 // The compression chain on simulated events, as three art jobs: gather code
 // statistics and write the tables; simulate again with the same seed, compress
-// with both tables and write raw and compressed products to a data file; read
-// the file, decompress and compare every rebuilt fragment with the stored raw
-// one bit for bit.
+// with each table (sample values, differences, the predictors of orders 2 and
+// 3) and write raw and compressed products to a data file; read the file,
+// decompress and compare every rebuilt fragment with the stored raw one bit
+// for bit.
 #include "CompressionJob_test.hh"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,10 @@ std::string const simulation =
     "{ module_type: TarnDetectorSim seed: 11 numberEvents: 6 boards: 2 record_length: 400 "
     "noise_pool_samples: 4096 }";
 
-std::string compressor(std::string const& table, bool diffs) {
+std::string compressor(std::string const& table, std::string const& coding) {
   return "{ module_type: TarnCompression instance_name: V1720 table_file: \"" + table +
-         "\" use_diffs: " + (diffs ? "true" : "false") + " perf_print: true }";
+         "\" use_diffs: " + (coding == "differences" ? "true" : "false") + " coding: \"" + coding +
+         "\" perf_print: true }";
 }
 
 std::string decompressor(std::string const& label, std::string const& table) {
@@ -29,8 +31,7 @@ std::string decompressor(std::string const& label, std::string const& table) {
 }
 
 std::string comparison(std::string const& label) {
-  return "{ module_type: TarnTestCompare expected: \"daq:V1720\" actual: \"" + label +
-         ":V1720\" }";
+  return "{ module_type: TarnTestCompare expected: \"daq:V1720\" actual: \"" + label + ":V1720\" }";
 }
 
 TEST(CompressionChain, SimulateBuildTablesCompressStoreReadDecompressCompare) {
@@ -46,14 +47,18 @@ TEST(CompressionChain, SimulateBuildTablesCompressStoreReadDecompressCompare) {
   // One compressed product per file: a data file whose events hold two
   // products of one type and instance under different labels cannot be read
   // back yet (the input declares them as a duplicate).
-  for (bool diffs : {false, true}) {
-    SCOPED_TRACE(diffs ? "differences" : "sample values");
-    std::string const table = diffs ? "probsdaqV1720_huff_diff.txt" : "probsdaqV1720_huff_reg.txt";
-    std::string const file = diffs ? "diffs.art" : "values.art";
+  for (std::string const coding : {"values", "differences", "order2", "order3"}) {
+    SCOPED_TRACE(coding);
+    std::string const table = "probsdaqV1720_huff_" +
+                              (coding == "values"        ? std::string("reg")
+                               : coding == "differences" ? "diff"
+                                                         : coding) +
+                              ".txt";
+    std::string const file = coding + ".art";
     Job compress;
     compress.process = "Compress";
     compress.source = simulation;
-    compress.producers = "huff: " + compressor(table, diffs);
+    compress.producers = "huff: " + compressor(table, coding);
     compress.path = "huff";
     compress.end_path = "out";
     compress.outputs = "out: { module_type: RootOutput fileName: \"" + file + "\" }";

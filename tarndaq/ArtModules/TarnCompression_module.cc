@@ -4,6 +4,11 @@
 // print a line per fragment with the compression ratios, and write a record of
 // the sizes of every compressed fragment at the end of each run.
 //
+// The table travels with the data: each product carries the table's SHA-256
+// hash, and the table itself is recorded once in every data file the job
+// writes (RecordedTables.hh), so that decompression needs no table file and
+// refuses a wrong one.
+//
 // Configuration:
 //   module_label        (required)   printed in the per-fragment line
 //   raw_label           ("daq")      module label of the raw fragments
@@ -13,6 +18,19 @@
 //                                    path, or the search path itself
 //   use_diffs           (required)   code differences of successive samples
 //                                    (16-bit symbols, a 65536-row table)
+//   coding              (absent)     the coding mode: "values", "differences"
+//                                    (also "diffs"), "order2" or "order3".
+//                                    Absent, use_diffs alone chooses values
+//                                    or differences. Given, use_diffs must
+//                                    agree: true for differences, false for
+//                                    every other mode (a contradiction is a
+//                                    "Configuration" error). order2 and order3
+//                                    code the residuals of the fixed predictor
+//                                    of that order, each channel block from
+//                                    its own first sample, as 16-bit values
+//                                    with a 65536-row table (CodingMode.hh);
+//                                    the product's bias names the mode (0
+//                                    values, 1 differences, 2, 3)
 //   perf_print          (false)      one line per fragment on standard output
 //   record_compression  (false)      add the records of each run to compression_stats_<pid>.txt
 //                                    at its end; every compressor of the process adds to
@@ -22,11 +40,15 @@
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
 #include "artdaq-core/Data/Fragment.hh"
+#include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
+#include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/ArtModules/ProcessFile.hh"
+#include "tarndaq/ArtModules/RecordedTables.hh"
 #include "tarndaq/ArtModules/TableFile.hh"
 #include "tarndaq/Compression/Encoder.hh"
+#include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/StatsKeeper.hh"
 #include "tarndaq/Compression/SymTable.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
@@ -67,10 +89,25 @@ std::ostream& operator<<(std::ostream& os, compression_record const& r) {
             << r.uncompressed_size << " " << r.compressed_size;
 }
 
-// Symbol width: 16 when differences are coded, else the digitizer's ADC width
-// (0 for an unknown board kind).
-int symbolBits(std::string const& instance, bool use_diffs) {
-  if (use_diffs) return 16;
+// The predictor order of the coding: "coding" when given (which use_diffs
+// must agree with), else differences or values by use_diffs. Throws
+// cet::exception "Configuration" for an unknown mode or a contradiction.
+unsigned codingOf(fhicl::ParameterSet const& ps, bool use_diffs) {
+  if (!ps.has_key("coding")) return use_diffs ? 1 : 0;
+  std::string const coding = ps.get<std::string>("coding");
+  unsigned const order = parsePredictorName(coding);
+  if ((order == 1) != use_diffs)
+    throw cet::exception("Configuration")
+        << "TarnCompression: coding \"" << coding
+        << "\" contradicts use_diffs: " << (use_diffs ? "true" : "false")
+        << " (use_diffs is true for differences and false for values, order2 and order3)";
+  return order;
+}
+
+// Symbol width: 16 when differences or predictor residuals are coded, else
+// the digitizer's ADC width (0 for an unknown board kind).
+int symbolBits(std::string const& instance, unsigned order) {
+  if (order > 0) return 16;
   if (instance == "V1724") return 14;
   if (instance == "V1720") return 12;
   return 0;
@@ -80,10 +117,13 @@ int symbolBits(std::string const& instance, bool use_diffs) {
 
 class TarnCompression : public art::EDProducer {
  public:
-  // Reads the configuration and the code table; throws std::runtime_error
-  // "invalid instance name given" for an unknown board kind without
-  // differences (after the table has been read), and the table reader's and
-  // encoder's errors for an unusable table.
+  // Reads the configuration and the code table; throws cet::exception
+  // "Configuration" for an unknown "coding" or one that contradicts
+  // "use_diffs", std::runtime_error "invalid instance name given" for an
+  // unknown board kind coding values (after the table has been read), and
+  // the table reader's and encoder's errors for an unusable table; records
+  // the table for the job's data files ("CodeTableCorrupt" if an input file
+  // holds a damaged record of it).
   explicit TarnCompression(fhicl::ParameterSet const& ps);
 
   // Compresses the fragments of ("raw_label", "instance_name"); an event
@@ -108,13 +148,16 @@ class TarnCompression : public art::EDProducer {
   std::string const table_file_;
   std::string const table_file_path_;
   bool use_diffs_;
+  unsigned order_;
   bool perf_print_;
   int bits_;
-  SymTable table_;
+  CodeTable table_;
   Encoder encode_;
   bool record_compression_;
   std::list<compression_record> records_;
   StatsKeeper stats_;
+  // The residuals of the fragment being coded with a predictor.
+  ADCCountVec residuals_;
 };
 
 TarnCompression::TarnCompression(fhicl::ParameterSet const& ps)
@@ -124,13 +167,15 @@ TarnCompression::TarnCompression(fhicl::ParameterSet const& ps)
       table_file_(ps.get<std::string>("table_file")),
       table_file_path_(ps.get<std::string>("table_file_path", "TARNDAQ_CONFIG_PATH")),
       use_diffs_(ps.get<bool>("use_diffs")),
+      order_(codingOf(ps, use_diffs_)),
       perf_print_(ps.get<bool>("perf_print", false)),
-      bits_(symbolBits(inst_name_, use_diffs_)),
-      table_(callReadTable(table_file_, table_file_path_, static_cast<std::size_t>(bits_))),
-      encode_(table_, use_diffs_),
+      bits_(symbolBits(inst_name_, order_)),
+      table_(readCodeTable(table_file_, table_file_path_, static_cast<std::size_t>(bits_))),
+      encode_(table_.rows, order_ == 1),
       record_compression_(ps.get<bool>("record_compression", false)) {
   produces<CompressedV172x>(inst_name_);
   if (bits_ == 0) throw std::runtime_error("invalid instance name given");
+  recordJobTable(table_);
 }
 
 void TarnCompression::produce(art::Event& e) {
@@ -145,7 +190,8 @@ void TarnCompression::produce(art::Event& e) {
   std::vector<artdaq::Fragment> const& frags = *raw;
   auto product = std::make_unique<CompressedV172x>(frags);
   product->setMetadata(static_cast<std::size_t>(bits_), CompressedV172x::AlgoHuffman,
-                       use_diffs_ ? 1 : 0);
+                       codingBias(order_));
+  product->setTableHash(table_.hash);
   for (std::size_t i = 0; i < frags.size(); ++i) {
     DataVec const& entry = compressOne(frags, i, *product);
     stats_.put(frags[i].dataSize(), entry.size());
@@ -166,7 +212,13 @@ DataVec const& TarnCompression::compressOne(std::vector<artdaq::Fragment> const&
   V172xFragment const overlay(frag);
   DataVec& entry = product.fragment(i);
   entry.resize(2 * frag.dataSize());
-  reg_type const bits = encode_(overlay.dataBegin(), overlay.dataEnd(), entry);
+  reg_type bits = 0;
+  if (order_ < 2) {
+    bits = encode_(overlay.dataBegin(), overlay.dataEnd(), entry);
+  } else {
+    fragmentResiduals(overlay, order_, residuals_);
+    bits = encode_(residuals_.data(), residuals_.data() + residuals_.size(), entry);
+  }
   entry.resize((bits + reg_size_bits - 1) / reg_size_bits);
   product.setFragmentBitCount(i, bits);
   return entry;

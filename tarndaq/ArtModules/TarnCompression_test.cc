@@ -1,10 +1,11 @@
 // TarnCompression and TarnDecompression in art jobs: the per-fragment lines,
 // the record file over two runs, events without input, round trips of sample
-// values and differences with tables built from the data, and the
-// configuration and data errors.
+// values, differences and predictor residuals with tables built from the
+// data, and the configuration and data errors.
 #include "CompressionJob_test.hh"
 
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 
 #include <gtest/gtest.h>
@@ -48,19 +49,30 @@ std::vector<uint16_t> waveform(std::size_t n, unsigned seed) {
   return out;
 }
 
-// Writes Huffman tables of the sample values and the differences of frags into dir.
+// Writes Huffman tables of the sample values, the differences and the
+// predictor residuals of orders 2 and 3 of frags into dir (reg.txt, diff.txt,
+// order2.txt, order3.txt). Every one of the 65536 residual symbols gets a code
+// (a start count of 1), so these tables code whatever residuals the
+// compressor's channel blocks give.
 void writeTables(ScratchDir const& dir, std::vector<Digitizer> const& frags) {
   tarn::ProbCalculator reg(12, false);
   tarn::ProbCalculator diff(12, true);
+  tarn::ResidualCounts residuals;
   for (auto const& f : frags) {
     reg.apply(f.samples.data(), f.samples.data() + f.samples.size());
     diff.apply(f.samples.data(), f.samples.data() + f.samples.size());
+    residuals.add(f.samples.data(), f.samples.data() + f.samples.size());
   }
   tarn::SymsVec r, d;
   reg.get(r);
   diff.get(d);
   tarn::HuffmanTable(r).writeTable(dir.file("reg.txt"));
   tarn::HuffmanTable(d).writeTable(dir.file("diff.txt"));
+  for (unsigned order : {2u, 3u}) {
+    tarn::SymsVec w = tarn::residualSyms(residuals, order);
+    tarn::weightCounts(w, tarn::unweighted_share, 1);
+    tarn::HuffmanTable(w).writeTable(dir.file(tarn::predictorName(order) + ".txt"));
+  }
 }
 
 TEST(TarnCompression, PerFragmentLinesAndRecordsOfEveryRun) {
@@ -161,8 +173,10 @@ TEST(TarnCompression, EventWithoutInputGetsNoProductAndTheJobGoesOn) {
 }
 
 // Compresses fragments shaped like detector data with tables built from them,
-// decompresses them in the same job and compares them with the originals.
-TEST(TarnCompression, RoundTripOfSampleValuesAndDifferences) {
+// decompresses them in the same job and compares them with the originals. The
+// 1998 samples of the second fragment make channel blocks of 249 samples and
+// a short last block of 6.
+TEST(TarnCompression, RoundTripOfEveryCoding) {
   ScratchDir dir;
   std::vector<Digitizer> frags(3);
   frags[0].board = 0;
@@ -172,14 +186,30 @@ TEST(TarnCompression, RoundTripOfSampleValuesAndDifferences) {
   frags[1].samples = waveform(1998, 2);  // event_size 1003: the payload ends with 4 spare bytes
   frags[2].board = 2;                    // no samples
   writeTables(dir, frags);
-  for (bool diffs : {false, true}) {
-    SCOPED_TRACE(diffs ? "differences" : "sample values");
-    std::string const table = diffs ? "diff.txt" : "reg.txt";
+  struct Coding {
+    char const* setting;  // added to the compressor's configuration
+    char const* table;
+    char const* product;  // symbol width and bias in the product
+    double ratio;         // the compressed share of the first fragment stays below
+  };
+  // Noise of a few counts codes in well under the 16 bits a sample takes;
+  // less so with 16-bit symbols here, whose table also gives a code to each
+  // of the 65536 symbols these few samples never show.
+  std::vector<Coding> const codings = {
+      {"use_diffs: false", "reg.txt", "12 bias 0", 0.35},
+      {"use_diffs: true", "diff.txt", "16 bias 1", 0.6},
+      {"use_diffs: true coding: \"diffs\"", "diff.txt", "16 bias 1", 0.6},
+      {"use_diffs: false coding: \"order2\"", "order2.txt", "16 bias 2", 0.6},
+      {"use_diffs: false coding: \"order3\"", "order3.txt", "16 bias 3", 0.7},
+  };
+  for (auto const& c : codings) {
+    SCOPED_TRACE(c.setting);
+    std::string const table = c.table;
     Job job;
     job.producers = "daq: " + fragmentsProducer(frags) +
                     "\nhuff: { module_type: TarnCompression instance_name: "
                     "V1720 table_file: \"" +
-                    table + "\" use_diffs: " + (diffs ? "true" : "false") +
+                    table + "\" " + c.setting +
                     " perf_print: true }\nunhuff: " + decompressor(table);
     job.analyzers =
         "cmp: { module_type: TarnTestCompare expected: \"daq:V1720\" actual: \"unhuff:V1720\" }\n"
@@ -192,8 +222,8 @@ TEST(TarnCompression, RoundTripOfSampleValuesAndDifferences) {
     EXPECT_EQ(linesWith(r.out, "TestCompare unhuff:V1720 events 1 fragments 3 differing 0").size(),
               1u)
         << r.out;
-    EXPECT_EQ(linesWith(r.out, std::string("TestDump comp huff:V1720 1 size 3 bits ") +
-                                   (diffs ? "16 bias 1" : "12 bias 0") + " algo 0")
+    EXPECT_EQ(linesWith(r.out, std::string("TestDump comp huff:V1720 1 size 3 bits ") + c.product +
+                                   " algo 0")
                   .size(),
               1u)
         << r.out;
@@ -203,13 +233,10 @@ TEST(TarnCompression, RoundTripOfSampleValuesAndDifferences) {
               std::string::npos);
     EXPECT_NE(frag_lines[1].find("md - payload 502 samples 1998 gap 4"), std::string::npos);
     EXPECT_NE(frag_lines[2].find("payload 2 samples 0 gap 0"), std::string::npos);
-    // Noise of a few counts codes in well under the 16 bits a sample takes;
-    // less so with differences here, whose table also gives a code to each
-    // of the 65536 symbols these few samples never show.
     auto const lines = linesWith(r.out, "Compression huff V1720 daq 1 0 ");
     ASSERT_EQ(lines.size(), 1u);
     double const ratio = std::stod(lines[0].substr(lines[0].rfind(' ', lines[0].size() - 2)));
-    EXPECT_LT(ratio, diffs ? 0.6 : 0.35) << lines[0];
+    EXPECT_LT(ratio, c.ratio) << lines[0];
   }
 }
 
@@ -253,6 +280,19 @@ TEST(TarnCompression, ConfigurationAndDataErrorsEndTheJob) {
        compressor("use_diffs: true"),
        {down},
        "CompressionTable"},
+      {"a predictor needs a 16-bit table",
+       compressor("coding: \"order2\""),
+       {down},
+       "CompressionTable"},
+      {"coding that contradicts use_diffs",
+       compressor("use_diffs: true coding: \"order3\""),
+       {ok},
+       "coding \"order3\" contradicts use_diffs: true"},
+      {"differences without use_diffs",
+       compressor("coding: \"differences\""),
+       {ok},
+       "coding \"differences\" contradicts use_diffs: false"},
+      {"unknown coding", compressor("coding: \"order4\""), {ok}, "coding mode 'order4' is none of"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);

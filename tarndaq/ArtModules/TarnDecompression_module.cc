@@ -4,61 +4,104 @@
 // them as a std::vector<artdaq::Fragment> under its own module label and the
 // input's instance name.
 //
+// The table is the one the product was coded with, recorded in the data
+// (RecordedTables.hh): without "table_file" the module decodes with the
+// recorded table; with one, the configured table must have the product's table
+// hash, or the job stops with "CodeTableMismatch" naming both tables before
+// anything of the event is put. Products written before tables were recorded
+// carry no hash: they are decoded with the configured table, unchecked, with
+// one warning per job.
+//
 // Configuration:
 //   compressed_label  (required)  module label of the CompressedV172x
 //   instance_name     (required)  its instance name, and that of the output
-//   table_file        (required)  the code-table file the data were coded with
+//   table_file        ("")        the code-table file the data were coded
+//                                 with; "" (or absent): the recorded table
 //   table_file_path   ("TARNDAQ_CONFIG_PATH")  variable holding the search
 //                                 path, or the search path itself
-// Samples are decoded as differences when the product's bias is above 0.
+// The product's bias names the coding mode (CodingMode.hh): sample values
+// for 0 and below, differences for 1 (as products have always been decoded),
+// the residuals of the fixed predictors of orders 2 and 3 (symbol width 16),
+// decoded as values and turned back into samples channel block by block. A
+// product naming any other mode is refused ("UnknownCodingMode", naming the
+// product and its bias) before anything is decoded.
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
 #include "artdaq-core/Data/Fragment.hh"
+#include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
-#include "tarndaq/ArtModules/Rebuild.hh"
-#include "tarndaq/ArtModules/TableFile.hh"
+#include "messagefacility/MessageLogger/MessageLogger.h"
+#include "tarndaq/ArtModules/CodingMode.hh"
+#include "tarndaq/ArtModules/RecordedTables.hh"
 #include "tarndaq/Compression/Decoder.hh"
-#include "tarndaq/Compression/SymTable.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarn {
 
+namespace {
+
+// The warning about products without a table hash is given once per job,
+// whatever the number of decompressors.
+bool unchecked_warned = false;
+
+// A table with the decoder built on it.
+struct DecodingTable {
+  explicit DecodingTable(CodeTable t) : table(std::move(t)), decode(table.rows) {}
+  CodeTable table;
+  Decoder decode;
+};
+
+}  // namespace
+
 class TarnDecompression : public art::EDProducer {
  public:
-  // Reads the configuration and the table; throws the table reader's errors
-  // and the decoder's for a table that is not a prefix code.
+  // Reads the configuration and, when "table_file" is given, the table;
+  // throws the table reader's errors and the decoder's for a table that is
+  // not a prefix code.
   explicit TarnDecompression(fhicl::ParameterSet const& ps);
 
   // Rebuilds the fragments of the product ("compressed_label",
   // "instance_name"); a missing product ends the event with the framework's
   // product-not-found error, a damaged one with "BadCompressedProduct" or the
-  // decoder's "DecodeError".
+  // decoder's "DecodeError". A configured table other than the one the
+  // product was coded with throws "CodeTableMismatch"; no table to decode with
+  // (no hash and no "table_file", or a hash whose table the job does not hold)
+  // throws "CodeTableMissing"; a damaged recorded table "CodeTableCorrupt"; a
+  // coding mode this build does not know "UnknownCodingMode".
   void produce(art::Event& e) override;
   void endSubRun(art::SubRun&) override {}
   void endRun(art::Run&) override {}
 
  private:
+  // The decoder for product's table, as described above.
+  Decoder const& decoderFor(CompressedV172x const& product, art::Event const& e);
+  Decoder const& recordedDecoder(std::string const& hash, art::Event const& e);
+  // "label:instance in run R, subrun S, event E", for messages.
+  std::string where(art::Event const& e) const;
+
   std::string compressed_label_;
   std::string inst_name_;
   std::string table_file_;
   std::string table_file_path_;
-  SymTable table_;
-  Decoder decode_;
+  std::optional<DecodingTable> configured_;
+  // Recorded tables used so far, by hash.
+  std::map<std::string, DecodingTable> recorded_;
 };
 
 TarnDecompression::TarnDecompression(fhicl::ParameterSet const& ps)
     : compressed_label_(ps.get<std::string>("compressed_label")),
       inst_name_(ps.get<std::string>("instance_name")),
-      table_file_(ps.get<std::string>("table_file")),
-      table_file_path_(ps.get<std::string>("table_file_path", "TARNDAQ_CONFIG_PATH")),
-      table_(readAndSortTable(table_file_, table_file_path_)),
-      decode_(table_) {
+      table_file_(ps.get<std::string>("table_file", "")),
+      table_file_path_(ps.get<std::string>("table_file_path", "TARNDAQ_CONFIG_PATH")) {
+  if (!table_file_.empty()) configured_.emplace(readCodeTable(table_file_, table_file_path_, 12));
   produces<std::vector<artdaq::Fragment>>(inst_name_);
 }
 
@@ -66,13 +109,55 @@ void TarnDecompression::produce(art::Event& e) {
   art::Handle<CompressedV172x> handle;
   e.getByLabel(compressed_label_, inst_name_, handle);
   CompressedV172x const& product = *handle;
-  bool const use_diffs = product.getBias() > 0;
-  auto decode = [this, use_diffs](reg_type bits, DataVec const& words, adc_type* out,
-                                  adc_type const* out_end) {
-    decode_(bits, words.begin(), out, out_end, use_diffs);
-  };
-  auto frags = std::make_unique<std::vector<artdaq::Fragment>>(rebuildFragments(product, decode));
+  codingOrder(product, where(e));  // refuses a mode this build cannot decode
+  Decoder const& decoder = decoderFor(product, e);
+  auto frags = std::make_unique<std::vector<artdaq::Fragment>>(decodeProduct(product, decoder));
   e.put(std::move(frags), inst_name_);
+}
+
+Decoder const& TarnDecompression::decoderFor(CompressedV172x const& product, art::Event const& e) {
+  std::string const& hash = product.tableHash();
+  if (hash.empty()) {
+    if (!configured_)
+      throw cet::exception("CodeTableMissing")
+          << where(e)
+          << " carries no code-table hash (written before tables were recorded with the "
+             "data) and no table_file is configured: name the table it was coded with in "
+             "table_file";
+    if (!unchecked_warned)
+      mf::LogWarning("TarnDecompression")
+          << where(e) << " and any other products written before code tables were recorded "
+          << "with the data cannot be checked: decoding with the configured table '" << table_file_
+          << "' (sha256 " << configured_->table.hash << ") unchecked";
+    unchecked_warned = true;
+    return configured_->decode;
+  }
+  if (!configured_) return recordedDecoder(hash, e);
+  if (hash == configured_->table.hash) return configured_->decode;
+  std::optional<CodeTable> const recorded = jobTable(hash);
+  throw cet::exception("CodeTableMismatch")
+      << where(e) << " was coded with code table "
+      << (recorded ? "'" + recorded->name + "' " : std::string("")) << "(sha256 " << hash
+      << "), but table_file '" << table_file_ << "' is another table (sha256 "
+      << configured_->table.hash
+      << "); nothing decoded: leave table_file out to use the recorded table";
+}
+
+Decoder const& TarnDecompression::recordedDecoder(std::string const& hash, art::Event const& e) {
+  auto it = recorded_.find(hash);
+  if (it != recorded_.end()) return it->second.decode;
+  std::optional<CodeTable> table = jobTable(hash);
+  if (!table)
+    throw cet::exception("CodeTableMissing")
+        << where(e) << " was coded with code table (sha256 " << hash
+        << "), which the input files do not hold, and no table_file is configured";
+  return recorded_.emplace(hash, DecodingTable(std::move(*table))).first->second.decode;
+}
+
+std::string TarnDecompression::where(art::Event const& e) const {
+  return "compressed product " + compressed_label_ + ":" + inst_name_ + " in run " +
+         std::to_string(e.run()) + ", subrun " + std::to_string(e.subRun()) + ", event " +
+         std::to_string(e.event());
 }
 
 }  // namespace tarn

@@ -1,5 +1,6 @@
 // TarnDecompression and TarnExpDecomp on hand-made compressed products: which
-// bias decodes differences, streams with fewer or more samples than the header
+// bias decodes values, differences and predictor residuals and which are
+// refused, streams with fewer or more samples than the header
 // announces, damaged entries, empty and missing products, and exponential-code
 // round trips.
 #include "CompressionJob_test.hh"
@@ -49,10 +50,10 @@ std::string const exp_decomp =
 struct DecodeCase {
   std::string name;
   std::string decomp;
-  std::size_t samples;      // announced by the header
-  std::string compressed;   // TarnTestCompressed settings
-  std::string dump;         // expected tail of the dump line, or "" for a failing job
-  std::string error;        // expected in the standard error of a failing job
+  std::size_t samples;     // announced by the header
+  std::string compressed;  // TarnTestCompressed settings
+  std::string dump;        // expected tail of the dump line, or "" for a failing job
+  std::string error;       // expected in the standard error of a failing job
 };
 
 TEST(Decompression, DecodesEntriesIntoTheAnnouncedSamplesOnly) {
@@ -66,6 +67,31 @@ TEST(Decompression, DecodesEntriesIntoTheAnnouncedSamplesOnly) {
        "payload 3 samples 4 gap 0 : 1 1 1 0", ""},
       {"negative bias decodes values", table_decomp, 4, "bias: -1 " + diff_stream,
        "payload 3 samples 4 gap 0 : 1 1 1 0", ""},
+      // The residuals 1 1 1 0 of one record (4 samples, fewer than the 8
+      // channels: one block): 1, then 1 + 1, 1 + 2*2 - 1, 0 + 2*4 - 2 ...
+      {"bias 2 decodes order-2 residuals", table_decomp, 4, "bits: 16 bias: 2 " + diff_stream,
+       "payload 3 samples 4 gap 0 : 1 2 4 6", ""},
+      // ... and for order 3 the last is 0 + 3*4 - 3*2 + 1.
+      {"bias 3 decodes order-3 residuals", table_decomp, 4, "bits: 16 bias: 3 " + diff_stream,
+       "payload 3 samples 4 gap 0 : 1 2 4 7", ""},
+      // 16 samples in 8 channel blocks of 2, each predicted from its own start:
+      // the residuals 1 1 per block give 1 2 in every block (the dump shows the
+      // first 8 samples).
+      {"bias 2 predicts each channel block on its own", table_decomp, 16,
+       "bits: 16 bias: 2 entries: [ { index: 0 words: [1431655765] bits: 32 } ]",
+       "payload 6 samples 16 gap 0 : 1 2 1 2 1 2 1 2", ""},
+      {"unknown bias is refused", table_decomp, 4, "bits: 16 bias: 4 " + diff_stream, "",
+       "UnknownCodingMode"},
+      {"unknown bias is refused, naming the product and the bias", table_decomp, 4,
+       "bits: 16 bias: 17 " + diff_stream, "", "compressed product comp:V1720 in run "},
+      {"a predictor with 12-bit symbols is refused", table_decomp, 4,
+       "bits: 12 bias: 2 " + diff_stream, "", "with a symbol width of 12 bits"},
+      {"the exponential decoder refuses predictor residuals", exp_decomp, 4,
+       "bits: 16 bias: 3 " + diff_stream, "", "UnknownCodingMode"},
+      {"the exponential decoder refuses an unknown bias", exp_decomp, 4,
+       "bits: 16 bias: 9 " + diff_stream, "", "which this build does not know"},
+      {"the exponential decoder ignores bias 1 as it always has", exp_decomp, 6,
+       "bias: 1 " + pod_stream, "payload 4 samples 6 gap 4 : 1 2 4 8 0 0", ""},
       {"short stream leaves zeros", table_decomp, 6, four_values,
        "payload 4 samples 6 gap 4 : 1 0 3 2 0 0", ""},
       {"long stream is refused", table_decomp, 2, four_values, "", "out_ptr != out_end"},
@@ -99,8 +125,9 @@ TEST(Decompression, EmptyProductGivesAnEmptyVectorAndAMissingOneFails) {
     ScratchDir dir;
     dir.write("small.txt", small_table);
     Job job = decompressJob({}, "", decomp);
-    job.analyzers += "\ncmp: { module_type: TarnTestCompare expected: \"raw:V1720\" actual: "
-                     "\"unz:V1720\" }";
+    job.analyzers +=
+        "\ncmp: { module_type: TarnTestCompare expected: \"raw:V1720\" actual: "
+        "\"unz:V1720\" }";
     job.end_path = "dump, cmp";
     auto const r = runJob(dir, job);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -126,7 +153,8 @@ TEST(Decompression, ExponentialCodeRoundTripFromTheDefaultLabel) {
   frags[1].samples = {4095, 4095};  // a single run: the 0 bit after it falls beyond the samples
   frags[2].board = 2;               // no samples: the header alone
   frags[3].board = 3;
-  for (unsigned i = 0; i < 1998; ++i) frags[3].samples.push_back(static_cast<uint16_t>(i * 37 % 4096));
+  for (unsigned i = 0; i < 1998; ++i)
+    frags[3].samples.push_back(static_cast<uint16_t>(i * 37 % 4096));
   Job job;
   job.producers = "raw: " + fragmentsProducer(frags) +
                   "\ndaq: { module_type: TarnTestCompressed fragments: \"raw:V1720\" code: pod "
@@ -140,12 +168,13 @@ TEST(Decompression, ExponentialCodeRoundTripFromTheDefaultLabel) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(linesWith(r.out, "TestCompare unpod:V1720 events 1 fragments 4 differing 0").size(), 1u)
       << r.out;
-  EXPECT_EQ(linesWith(r.out, "TestDump frag unpod:V1720"),
-            (std::vector<std::string>{
-                "TestDump frag unpod:V1720 1 0 seq 1 fid 0 md 31 payload 4 samples 8 gap 0 : 512 513",
-                "TestDump frag unpod:V1720 1 1 seq 1 fid 1 md - payload 3 samples 2 gap 4 : 4095 4095",
-                "TestDump frag unpod:V1720 1 2 seq 1 fid 2 md - payload 2 samples 0 gap 0 :",
-                "TestDump frag unpod:V1720 1 3 seq 1 fid 3 md - payload 502 samples 1998 gap 4 : 0 37"}));
+  EXPECT_EQ(
+      linesWith(r.out, "TestDump frag unpod:V1720"),
+      (std::vector<std::string>{
+          "TestDump frag unpod:V1720 1 0 seq 1 fid 0 md 31 payload 4 samples 8 gap 0 : 512 513",
+          "TestDump frag unpod:V1720 1 1 seq 1 fid 1 md - payload 3 samples 2 gap 4 : 4095 4095",
+          "TestDump frag unpod:V1720 1 2 seq 1 fid 2 md - payload 2 samples 0 gap 0 :",
+          "TestDump frag unpod:V1720 1 3 seq 1 fid 3 md - payload 502 samples 1998 gap 4 : 0 37"}));
 }
 
 }  // namespace

@@ -4,8 +4,17 @@
 // The digitizer kinds fall back to the decompressed product of a second label
 // when the raw one is absent. The module changes nothing in the event.
 //
-// Keys (all required): "raw_data_label", "uncompressed_V1720_label",
-// "uncompressed_V1724_label".
+// Keys: "raw_data_label", "uncompressed_V1720_label",
+// "uncompressed_V1724_label" (all required), and "compressed_label" (""): the
+// module label of the CompressedV172x products. When it is given, each
+// digitizer section that finds such a product of its kind names, after its
+// header line, the code table the product was coded with:
+//   "  Compressed product L:K coded with code table 'NAME' (sha256 HASH)."
+// NAME is the table's file name as recorded in the job's input or by its
+// compressor; a table the job holds no record of reads "an unrecorded code
+// table". A product written before tables were recorded gives
+//   "  Compressed product L:K carries no code-table hash (written before
+//   tables were recorded)." (one line).
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -13,6 +22,8 @@
 #include "artdaq-core/Data/Fragment.hh"
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
+#include "tarndaq/ArtModules/RecordedTables.hh"
+#include "tarndaq/DAQ/CompressedV172x.hh"
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V1190Fragment.hh"
 #include "tarndaq/DAQ/V1495Fragment.hh"
@@ -24,6 +35,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,7 +96,9 @@ std::string readoutTime(artdaq::Fragment const& f, timeval const& tv) {
 
 // Each line is built in its own stream, so that formatting flags that other
 // modules leave on standard output cannot change the numbers.
-void printLine(std::ostringstream const& line) { std::cout << line.str() << std::endl; }
+void printLine(std::ostringstream const& line) {
+  std::cout << line.str() << std::endl;
+}
 
 // Throws cet::exception "BadFragment" when the payload cannot hold the
 // 16-byte digitizer header that the dump reads.
@@ -92,9 +106,9 @@ void requireDigitizerHeader(artdaq::Fragment const& f) {
   std::size_t const bytes = f.dataSize() * sizeof(artdaq::Fragment::RawDataType);
   if (bytes >= sizeof(V172xFragment::Header)) return;
   throw cet::exception("BadFragment")
-      << "digitizer fragment (sequence ID " << f.sequenceID() << ", fragment ID "
-      << f.fragmentID() << "): payload of " << bytes << " bytes is shorter than the "
-      << sizeof(V172xFragment::Header) << "-byte digitizer header";
+      << "digitizer fragment (sequence ID " << f.sequenceID() << ", fragment ID " << f.fragmentID()
+      << "): payload of " << bytes << " bytes is shorter than the " << sizeof(V172xFragment::Header)
+      << "-byte digitizer header";
 }
 
 void printDigitizer(artdaq::Fragment const& f) {
@@ -155,11 +169,12 @@ void printTrigger(artdaq::Fragment const& f) {
 
 class TarnEventDump : public art::EDAnalyzer {
  public:
-  // Reads the three labels; a missing key throws the FHiCL exception.
+  // Reads the labels; a missing required key throws the FHiCL exception.
   explicit TarnEventDump(fhicl::ParameterSet const& ps)
       : raw_data_label_(ps.get<std::string>("raw_data_label")),
         uncompressed_V1720_label_(ps.get<std::string>("uncompressed_V1720_label")),
-        uncompressed_V1724_label_(ps.get<std::string>("uncompressed_V1724_label")) {}
+        uncompressed_V1724_label_(ps.get<std::string>("uncompressed_V1724_label")),
+        compressed_label_(ps.get<std::string>("compressed_label", "")) {}
 
   // Prints the V1720, V1724, V1190 and V1495 sections of the event.
   void analyze(art::Event const& e) override;
@@ -176,6 +191,14 @@ class TarnEventDump : public art::EDAnalyzer {
   std::string const raw_data_label_;
   std::string const uncompressed_V1720_label_;
   std::string const uncompressed_V1724_label_;
+  std::string const compressed_label_;
+  // Names of the recorded tables looked up so far, by hash ("" when the job
+  // holds no record).
+  mutable std::map<std::string, std::string> table_names_;
+
+  // Prints the code-table line of the compressed product of this kind, if any.
+  void printCodeTable(art::Event const& e, std::string const& kind) const;
+  std::string const& tableName(std::string const& hash) const;
 };
 
 void TarnEventDump::analyze(art::Event const& e) {
@@ -186,9 +209,8 @@ void TarnEventDump::analyze(art::Event const& e) {
   section(e, h, "V1495", "", &printTrigger);
 }
 
-void TarnEventDump::section(art::Event const& e, art::Handle<Fragments>& h,
-                            std::string const& kind, std::string const& fallback,
-                            Printer print) const {
+void TarnEventDump::section(art::Event const& e, art::Handle<Fragments>& h, std::string const& kind,
+                            std::string const& fallback, Printer print) const {
   bool found = e.getByLabel(raw_data_label_, kind, h);
   if (!found && !fallback.empty()) found = e.getByLabel(fallback, kind, h);
   std::ostringstream head;
@@ -196,11 +218,13 @@ void TarnEventDump::section(art::Event const& e, art::Handle<Fragments>& h,
   if (!found) {
     head << " has zero " << kind << " fragments.";
     printLine(head);
+    if (print == &printDigitizer) printCodeTable(e, kind);
     std::cout << std::endl;
     return;
   }
   head << " has " << h->size() << " " << kind << " fragment(s).";
   printLine(head);
+  if (print == &printDigitizer) printCodeTable(e, kind);
   for (artdaq::Fragment const& f : *h) {
     std::ostringstream line;
     line << "  Fragment " << f.fragmentID() << " has size " << f.size() << " words.";
@@ -208,6 +232,31 @@ void TarnEventDump::section(art::Event const& e, art::Handle<Fragments>& h,
     print(f);
   }
   std::cout << std::endl;
+}
+
+void TarnEventDump::printCodeTable(art::Event const& e, std::string const& kind) const {
+  if (compressed_label_.empty()) return;
+  art::Handle<CompressedV172x> h;
+  if (!e.getByLabel(compressed_label_, kind, h)) return;
+  std::ostringstream line;
+  line << "  Compressed product " << compressed_label_ << ":" << kind;
+  std::string const& hash = h->tableHash();
+  if (hash.empty()) {
+    line << " carries no code-table hash (written before tables were recorded).";
+  } else {
+    std::string const& name = tableName(hash);
+    line << " coded with "
+         << (name.empty() ? "an unrecorded code table" : "code table '" + name + "'") << " (sha256 "
+         << hash << ").";
+  }
+  printLine(line);
+}
+
+std::string const& TarnEventDump::tableName(std::string const& hash) const {
+  auto it = table_names_.find(hash);
+  if (it != table_names_.end()) return it->second;
+  std::optional<CodeTable> const t = jobTable(hash);
+  return table_names_.emplace(hash, t ? t->name : std::string()).first->second;
 }
 
 }  // namespace tarn

@@ -1,13 +1,31 @@
 // TarnProbCalculator: builds the code tables of the compression producer from
-// real data. Over all events of the job it counts every sample value and every
-// difference of successive samples in the fragments of one digitizer model; at
-// the end of each run it builds a Huffman table from each distribution and
-// writes six files into the working directory, named by the prefix <module
-// label><raw label><instance>:
+// real data. Over all events of the job it counts every sample value, every
+// difference of successive samples and the residuals of the fixed predictors
+// of orders 2 and 3 (tarndaq/Compression/Predictor.hh; each channel block of a
+// fragment predicted from its own first sample, as the compression producer
+// codes them) in the fragments of one digitizer model; at the end of each run
+// it builds a Huffman table from each distribution and writes, into the
+// working directory, files named by the prefix <module label><raw
+// label><instance>:
 //   _huff_reg.txt / _huff_reg_rev.txt    sample-value table, table and wire form
 //   _huff_diff.txt / _huff_diff_rev.txt  difference table, table and wire form
-//   _probs_diff.txt / _probs_reg.txt     the counts, "(symbol,count)" per line,
-//                                        most frequent first
+//   _probs_diff.txt / _probs_reg.txt     the weights the tables are built from,
+//                                        "(symbol,count)" per line, most
+//                                        frequent first
+//   _huff_order2.txt / _huff_order2_rev.txt / _probs_order2.txt
+//   _huff_order3.txt / _huff_order3_rev.txt / _probs_order3.txt
+//                                        the same for the predictor residuals
+//                                        (65536 symbols each, as differences)
+// and _summary.txt, with the exact size of the counted samples coded with
+// each table written (the sum of count times code length over the samples
+// seen, start counts and weighting left out), one line per coding
+//   values samples <n> bits <b> bits_per_sample <b/n>
+//   differences samples <n> bits <b> bits_per_sample <b/n>
+//   order2 samples <n> bits <b> bits_per_sample <b/n>
+//   order3 samples <n> bits <b> bits_per_sample <b/n>
+// and a last line "smaller <coding>" naming the coding of fewest bits (of
+// equal sizes the first in this order), which the main job's automatic
+// choice takes.
 // The counts are never reset, so every end of run rewrites the files from all
 // events seen so far.
 //
@@ -15,18 +33,34 @@
 //   module_label  (required)  first part of the file names
 //   raw_label     ("daq")     module label of the input fragments
 //   instance      (required)  "V1720" (12-bit samples) or "V1724" (14-bit)
+//   unseen_share  (1)         0 < share <= 1. At 1 every symbol's count
+//                             starts at 1 and the tables are what they have
+//                             always been. Below 1 the observed counts are
+//                             scaled so that the symbols not seen, at a weight
+//                             of 1 each, carry together at most this share of
+//                             the weight (0.001: 0.1 %), and no code is longer
+//                             than weighted_code_bits (28); every symbol still
+//                             has a code. The predictor residuals are
+//                             weighted in the same way.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
 #include "artdaq-core/Data/Fragment.hh"
 #include "fhiclcpp/ParameterSet.h"
+#include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 #include "tarndaq/DAQ/FragmentCheck.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 
+#include "cetlib/exception.h"
+
+#include <array>
+#include <cstdint>
 #include <fstream>
+#include <iomanip>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +86,46 @@ void writeProbs(std::string const& fname, SymsVec const& syms) {
   if (!out) throw std::runtime_error("write of probs file " + fname + " failed");
 }
 
+// The share of "unseen_share"; throws cet::exception "Configuration" when it
+// is not above 0 and at most 1.
+double unseenShare(fhicl::ParameterSet const& ps) {
+  double const share = ps.get<double>("unseen_share", unweighted_share);
+  if (!(share > 0.0 && share <= 1.0))
+    throw cet::exception("Configuration")
+        << "TarnProbCalculator: unseen_share must be above 0 and at most 1, not " << share;
+  return share;
+}
+
+// The number of samples counted in `observed`.
+uint64_t samplesIn(SymsVec const& observed) {
+  uint64_t n = 0;
+  for (SymProb const& p : observed) n += p.count;
+  return n;
+}
+
+// One summary line: "<coding> samples <n> bits <b> bits_per_sample <b/n>".
+void writeSummaryLine(std::ostream& out, std::string const& coding, uint64_t samples,
+                      uint64_t bits) {
+  out << coding << " samples " << samples << " bits " << bits << " bits_per_sample " << std::fixed
+      << std::setprecision(4)
+      << (samples == 0 ? 0.0 : static_cast<double>(bits) / static_cast<double>(samples)) << "\n";
+}
+
+// The predictor orders that get tables of their own beside values and
+// differences.
+constexpr std::array<unsigned, 2> predictive_orders = {2, 3};
+
+// The three files of one predictor order.
+struct OrderFiles {
+  OrderFiles(std::string const& prefix, unsigned order)
+      : huff(prefix + "_huff_" + predictorName(order) + ".txt"),
+        huff_rev(prefix + "_huff_" + predictorName(order) + "_rev.txt"),
+        probs(prefix + "_probs_" + predictorName(order) + ".txt") {}
+  std::string huff;
+  std::string huff_rev;
+  std::string probs;
+};
+
 }  // namespace
 
 class TarnProbCalculator : public art::EDAnalyzer {
@@ -65,22 +139,37 @@ class TarnProbCalculator : public art::EDAnalyzer {
   // error, a fragment whose header does not fit its payload with "BadFragment".
   void analyze(art::Event const& e) override;
   void endSubRun(art::SubRun const&) override {}
-  // Builds the two tables and writes the six files.
+  // Builds the four tables and writes the files. Throws
+  // std::runtime_error "no open of probs file" (or "... summary file") when
+  // a file cannot be opened, and the errors of the table builder.
   void endRun(art::Run const& r) override;
 
  private:
+  // The table of predictor order k from the weighted residual counts,
+  // written to its three files. Throws as endRun.
+  HuffmanTable writeOrder(unsigned k, OrderFiles const& files) const;
+  // Writes the summary file: the observed samples coded with each table
+  // (values, differences, then the predictor orders).
+  void writeSummary(HuffmanTable const& reg_table, HuffmanTable const& diff_table,
+                    std::vector<HuffmanTable> const& order_tables) const;
+
   std::string const mod_label_;
   std::string const raw_label_;
   std::string const inst_name_;
   std::size_t bits_;
+  double unseen_share_;
+  unsigned max_code_bits_;
   ProbCalculator calc_reg_;
   ProbCalculator calc_diff_;
+  ResidualCounts residuals_;
   std::string probs_file_reg_;
   std::string probs_file_diff_;
   std::string huff_file_reg_;
   std::string huff_file_reg_rev_;
   std::string huff_file_diff_;
   std::string huff_file_diff_rev_;
+  std::vector<OrderFiles> order_files_;
+  std::string summary_file_;
 };
 
 TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
@@ -88,6 +177,8 @@ TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
       raw_label_(ps.get<std::string>("raw_label", "daq")),
       inst_name_(ps.get<std::string>("instance")),
       bits_(adcBits(inst_name_)),
+      unseen_share_(unseenShare(ps)),
+      max_code_bits_(unseen_share_ == unweighted_share ? max_code_bits : weighted_code_bits),
       calc_reg_(bits_, false),
       calc_diff_(bits_, true),
       probs_file_reg_(mod_label_ + raw_label_ + inst_name_ + "_probs_reg.txt"),
@@ -95,7 +186,10 @@ TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
       huff_file_reg_(mod_label_ + raw_label_ + inst_name_ + "_huff_reg.txt"),
       huff_file_reg_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_reg_rev.txt"),
       huff_file_diff_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff.txt"),
-      huff_file_diff_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff_rev.txt") {
+      huff_file_diff_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff_rev.txt"),
+      summary_file_(mod_label_ + raw_label_ + inst_name_ + "_summary.txt") {
+  for (unsigned k : predictive_orders)
+    order_files_.emplace_back(mod_label_ + raw_label_ + inst_name_, k);
   if (bits_ == 0) throw std::runtime_error("invalid instance name, must be V1720 or V1724");
 }
 
@@ -107,22 +201,68 @@ void TarnProbCalculator::analyze(art::Event const& e) {
     V172xFragment const overlay(frag);
     calc_reg_.apply(overlay.dataBegin(), overlay.dataEnd());
     calc_diff_.apply(overlay.dataBegin(), overlay.dataEnd());
+    residuals_.addRecords(overlay.dataBegin(), overlay.dataEnd(), predictorRecordLength(overlay));
   }
 }
 
 void TarnProbCalculator::endRun(art::Run const&) {
   SymsVec reg;
   SymsVec diff;
-  calc_reg_.get(reg);
-  calc_diff_.get(diff);
-  HuffmanTable const reg_table(reg);
+  calc_reg_.getWeighted(reg, unseen_share_);
+  calc_diff_.getWeighted(diff, unseen_share_);
+  HuffmanTable const reg_table(reg, max_code_bits_);
   reg_table.writeTable(huff_file_reg_);
   reg_table.writeTableReversed(huff_file_reg_rev_);
-  HuffmanTable const diff_table(diff);
+  HuffmanTable const diff_table(diff, max_code_bits_);
   diff_table.writeTable(huff_file_diff_);
   diff_table.writeTableReversed(huff_file_diff_rev_);
   writeProbs(probs_file_diff_, diff);
   writeProbs(probs_file_reg_, reg);
+  std::vector<HuffmanTable> order_tables;
+  for (std::size_t i = 0; i < predictive_orders.size(); ++i)
+    order_tables.push_back(writeOrder(predictive_orders[i], order_files_[i]));
+  writeSummary(reg_table, diff_table, order_tables);
+}
+
+HuffmanTable TarnProbCalculator::writeOrder(unsigned k, OrderFiles const& files) const {
+  SymsVec weights = residualSyms(residuals_, k);
+  // A start count of 1 for every symbol, as ProbCalculator gives values and
+  // differences.
+  weightCounts(weights, unseen_share_, 1);
+  HuffmanTable table(weights, max_code_bits_);
+  table.writeTable(files.huff);
+  table.writeTableReversed(files.huff_rev);
+  writeProbs(files.probs, weights);
+  return table;
+}
+
+void TarnProbCalculator::writeSummary(HuffmanTable const& reg_table, HuffmanTable const& diff_table,
+                                      std::vector<HuffmanTable> const& order_tables) const {
+  SymsVec reg, diff;
+  calc_reg_.observed(reg);
+  calc_diff_.observed(diff);
+  struct Size {
+    std::string coding;
+    uint64_t samples;
+    uint64_t bits;
+  };
+  std::vector<Size> sizes = {{predictorName(0), samplesIn(reg), reg_table.codedBits(reg)},
+                             {predictorName(1), samplesIn(diff), diff_table.codedBits(diff)}};
+  for (std::size_t i = 0; i < predictive_orders.size(); ++i) {
+    unsigned const k = predictive_orders[i];
+    sizes.push_back({predictorName(k), residuals_.samples(),
+                     order_tables[i].codedBits(residualSyms(residuals_, k))});
+  }
+  std::ofstream out(summary_file_, std::ios::out | std::ios::trunc);
+  if (!out) throw std::runtime_error("no open of summary file " + summary_file_);
+  std::size_t smallest = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    writeSummaryLine(out, sizes[i].coding, sizes[i].samples, sizes[i].bits);
+    if (sizes[i].bits < sizes[smallest].bits) smallest = i;
+  }
+  out << "smaller " << sizes[smallest].coding << "\n";
+  out.close();
+  if (!out) throw std::runtime_error("write of summary file " + summary_file_ + " failed");
 }
 
 }  // namespace tarn

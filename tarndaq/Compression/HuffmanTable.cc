@@ -1,10 +1,15 @@
 #include "tarndaq/Compression/HuffmanTable.hh"
 
+#include "tarndaq/Compression/LengthLimit.hh"
+
 #include "cetlib/exception.h"
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace tarn {
 namespace {
@@ -88,13 +93,13 @@ SymsVec countSamples(ADCCountVec const& t, std::size_t countmax) {
   return sv;
 }
 
-ADCCountVec readSamples(std::istream& ifs, std::size_t max_samples) {
+}  // namespace
+
+ADCCountVec readTrainingSamples(std::istream& ifs, std::size_t max_samples) {
   ADCCountVec samples;
   readTrainingSet(ifs, samples, max_samples);
   return samples;
 }
-
-}  // namespace
 
 HuffmanTable::HuffmanTable(SymsVec const& sv) {
   checkInput(sv);
@@ -105,11 +110,24 @@ HuffmanTable::HuffmanTable(SymsVec const& sv) {
   extractTable(probe);
 }
 
+HuffmanTable::HuffmanTable(SymsVec const& sv, unsigned max_bits) {
+  checkInput(sv);
+  if (max_bits < 1 || max_bits > max_code_bits)
+    throw cet::exception("HuffmanTable")
+        << "a code length limit of " << max_bits << " bits is not within 1 .. " << max_code_bits;
+  initNodes(sv);
+  initHeads();
+  constructTree();
+  if (longestCode() > max_bits) constructLimitedTree(sv, max_bits);
+  SymTable probe;
+  extractTable(probe);
+}
+
 HuffmanTable::HuffmanTable(ADCCountVec const& t, std::size_t countmax)
     : HuffmanTable(countSamples(t, countmax)) {}
 
 HuffmanTable::HuffmanTable(std::istream& ifs, std::size_t countmax, std::size_t max_samples)
-    : HuffmanTable(readSamples(ifs, max_samples), countmax) {}
+    : HuffmanTable(readTrainingSamples(ifs, max_samples), countmax) {}
 
 void HuffmanTable::initNodes(SymsVec const& sv) {
   nodes_.clear();
@@ -134,6 +152,78 @@ void HuffmanTable::constructTree() {
     index.eraseBack(p.high_);
     index.insert(nodes_.back().get());
   }
+}
+
+// Rebuilds the tree from the limited code lengths, bottom up: the items of
+// each level are its leaves, in input order, followed by the branches made
+// by joining the items of the level below two by two, in order. The lengths
+// fill the code space exactly, so every level below the root has an even
+// number of items and the top level leaves a single root.
+void HuffmanTable::constructLimitedTree(SymsVec const& sv, unsigned max_bits) {
+  std::vector<uint64_t> weights;
+  weights.reserve(sv.size());
+  for (SymProb const& p : sv) weights.push_back(p.count);
+  std::vector<unsigned> const lengths = limitedCodeLengths(weights, max_bits);
+  initNodes(sv);
+  std::vector<Node*> below;
+  std::size_t next_leaf = sv.size();  // lengths never decrease: the deepest leaves are last
+  for (unsigned depth = lengths.back(); depth >= 1; --depth) {
+    std::size_t first = next_leaf;
+    while (first > 0 && lengths[first - 1] == depth) --first;
+    std::vector<Node*> items;
+    for (std::size_t i = first; i < next_leaf; ++i) items.push_back(nodes_[i].get());
+    next_leaf = first;
+    if (below.size() % 2 != 0)
+      throw cet::exception("HuffmanTable")
+          << "limited code lengths leave level " << depth + 1 << " with an odd number of nodes";
+    for (std::size_t k = 0; k < below.size(); k += 2) {
+      nodes_.push_back(std::make_unique<Branch>(below[k], below[k + 1]));
+      items.push_back(nodes_.back().get());
+    }
+    below.swap(items);
+  }
+  if (below.size() != 2 || next_leaf != 0)
+    throw cet::exception("HuffmanTable") << "limited code lengths do not make one tree";
+  nodes_.push_back(std::make_unique<Branch>(below[0], below[1]));
+  heads_.assign(1, nodes_.back().get());
+}
+
+unsigned HuffmanTable::longestCode() const {
+  unsigned longest = 0;
+  if (heads_.empty()) return 0;
+  std::vector<std::pair<Node const*, unsigned>> stack{{heads_.front(), 0}};
+  while (!stack.empty()) {
+    auto const [node, depth] = stack.back();
+    stack.pop_back();
+    auto const* branch = dynamic_cast<Branch const*>(node);
+    if (branch == nullptr) {
+      longest = std::max(longest, depth);
+      continue;
+    }
+    stack.emplace_back(branch->left(), depth + 1);
+    stack.emplace_back(branch->right(), depth + 1);
+  }
+  return longest;
+}
+
+uint64_t HuffmanTable::codedBits(SymsVec const& counts) const {
+  SymTable rows;
+  extractTable(rows);
+  std::unordered_map<uint64_t, uint64_t> length;
+  length.reserve(rows.size());
+  for (SymCode const& r : rows) length[r.sym_] = r.bit_count_;
+  uint64_t bits = 0;
+  for (SymProb const& p : counts) {
+    if (p.count == 0) continue;
+    auto const it = length.find(p.sym);
+    if (it == length.end())
+      throw cet::exception("HuffmanTable")
+          << "symbol " << p.sym << " is counted " << p.count << " times but has no code";
+    if (p.count > (std::numeric_limits<uint64_t>::max() - bits) / it->second)
+      throw cet::exception("HuffmanTable") << "the coded size does not fit 64 bits";
+    bits += p.count * it->second;
+  }
+  return bits;
 }
 
 void HuffmanTable::extractTable(SymTable& out) const {

@@ -11,6 +11,7 @@
 #include "tarndaq/Compression/Tree.hh"
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <list>
 #include <memory>
@@ -19,6 +20,24 @@
 #include <vector>
 
 namespace tarn {
+
+// The longest code of the tables built from weighted counts. The encoder
+// packs codes two at a time into a 64-bit word only when every code of the
+// table has at most 28 bits (one longer code sends every sample of the table
+// down its slow path); the decoder resolves codes of up to 20 bits with one
+// or two table lookups and walks longer ones through its tree bit by bit,
+// which only the rarest symbols reach. With the unseen symbols' weight cut
+// down, their codes would grow past 28 bits; 28 keeps the encoder fast and
+// costs next to nothing (65536 codes of 28 bits take 0.02 % of the code
+// space), where 20 would take 6 % of it from the 16-bit differences.
+constexpr unsigned weighted_code_bits = 28;
+
+// Reads 16-bit little-endian samples from the binary stream ifs, as the
+// stream constructor below does (all when max_samples is 0, else at most
+// max_samples; an odd last byte dropped; stops quietly at the first short
+// read, leaving ifs in the state that read left). Never throws for a short
+// or failed read.
+ADCCountVec readTrainingSamples(std::istream& ifs, std::size_t max_samples);
 
 class HuffmanTable {
  public:
@@ -41,6 +60,15 @@ class HuffmanTable {
   // than two symbols, a zero count (check "cnt != 0"), counts not sorted most
   // frequent first, a count total above 64 bits or a code above 63 bits.
   explicit HuffmanTable(SymsVec const& sv);
+
+  // The same code, with no code longer than max_bits bits: when the code
+  // above would have a longer one, the tree is built instead from the code
+  // lengths of least coded size within the limit (limitedCodeLengths), codes
+  // assigned in canonical order: shorter codes first, equal lengths in input
+  // order, each level's leaves before its branches. Throws as above (but not
+  // for a code above 63 bits), and cet::exception "HuffmanTable" for max_bits
+  // outside 1 .. 63 or more symbols than 2^max_bits.
+  HuffmanTable(SymsVec const& sv, unsigned max_bits);
 
   // Counts the samples of t as the symbols 0 .. countmax - 1 (calculateProbs:
   // larger values ignored, zero counts raised to 1) and builds from that.
@@ -68,10 +96,21 @@ class HuffmanTable {
   // Writes the tree, root first, one line per node, for inspection.
   void print(std::ostream& ost) const;
 
+  // The length of the longest code.
+  unsigned longestCode() const;
+
+  // The exact size in bits of coding the symbols counted in `counts` with
+  // this code: the sum of count times code length. Symbols without a code
+  // must have a count of 0. Throws cet::exception "HuffmanTable" naming the
+  // symbol for a counted symbol without a code, and when the sum does not fit
+  // 64 bits.
+  uint64_t codedBits(SymsVec const& counts) const;
+
  private:
   void initNodes(SymsVec const& sv);
   void initHeads();
   void constructTree();
+  void constructLimitedTree(SymsVec const& sv, unsigned max_bits);
 
   NodeVec nodes_;
   HeadList heads_;

@@ -3,9 +3,13 @@
 #include "cetlib/exception.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tarn {
 namespace {
+
+constexpr uint64_t max_count = std::numeric_limits<uint64_t>::max();
 
 // Fresh counts for the symbols 0 .. n - 1, each starting at initial.
 void initCounts(SymsVec& out, std::size_t n, unsigned long initial) {
@@ -42,6 +46,53 @@ void calculateProbs(ADCCountVec const& d, SymsVec& out, std::size_t countmax) {
   sortByCount(out);
 }
 
+uint64_t countScale(SymsVec const& syms, double unseen_share) {
+  if (!(unseen_share > 0.0 && unseen_share <= 1.0))
+    throw cet::exception("CountWeighting")
+        << "the share of the unseen symbols must be above 0 and at most 1, not " << unseen_share;
+  uint64_t seen_total = 0;
+  uint64_t unseen = 0;
+  for (SymProb const& p : syms) {
+    if (p.count == 0) ++unseen;
+    if (p.count > max_count - seen_total)
+      throw cet::exception("CountWeighting") << "the observed counts add up to more than 64 bits";
+    seen_total += p.count;
+  }
+  if (unseen == 0 || seen_total == 0 || unseen_share == 1.0) return 1;
+  // unseen <= share * (F * seen + unseen) holds from F = unseen * (1 - share) / (share * seen) on.
+  long double const wanted = static_cast<long double>(unseen) * (1.0L - unseen_share) /
+                             (static_cast<long double>(unseen_share) * seen_total);
+  long double const scale = std::ceil(wanted);
+  if (!(scale * seen_total < static_cast<long double>(max_count) / 2))
+    throw cet::exception("CountWeighting")
+        << "an unseen share of " << unseen_share << " for " << unseen << " unseen symbols scales "
+        << seen_total << " observed samples beyond 64-bit counts";
+  return std::max<uint64_t>(1, static_cast<uint64_t>(scale));
+}
+
+void weightCounts(SymsVec& syms, double unseen_share, unsigned seen_start) {
+  uint64_t const scale = countScale(syms, unseen_share);
+  for (SymProb& p : syms) {
+    if (p.count == 0) {
+      p.count = 1;
+      continue;
+    }
+    if (p.count > (max_count - seen_start) / scale)
+      throw cet::exception("CountWeighting")
+          << "the weight of symbol " << p.sym << " (count " << p.count << " times " << scale
+          << ") does not fit 64 bits";
+    p.count = p.count * scale + seen_start;
+  }
+  sortByCount(syms);
+}
+
+void calculateProbs(ADCCountVec const& d, SymsVec& out, std::size_t countmax, double unseen_share) {
+  initCounts(out, countmax, 0);
+  for (adc_type v : d)
+    if (v < countmax) out[v].incr();
+  weightCounts(out, unseen_share, 0);
+}
+
 ProbCalculator::ProbCalculator(std::size_t bits_adc, bool use_diffs)
     : mask_(65535), countmax_(0), use_diffs_(use_diffs) {
   if (!use_diffs) {
@@ -73,6 +124,16 @@ void ProbCalculator::apply(adc_type const* start, adc_type const* end) {
 void ProbCalculator::get(SymsVec& out) const {
   out = syms_;
   sortByCount(out);
+}
+
+void ProbCalculator::observed(SymsVec& out) const {
+  out = syms_;
+  for (SymProb& p : out) --p.count;  // every count starts at 1
+}
+
+void ProbCalculator::getWeighted(SymsVec& out, double unseen_share) const {
+  observed(out);
+  weightCounts(out, unseen_share, 1);
 }
 
 void calculateRunLengths(std::size_t adc_bits, ADCCountVec const& d, DataVec& out,

@@ -34,6 +34,35 @@ typedef std::vector<SymProb> SymsVec;
 // symbol order.
 void calculateProbs(ADCCountVec const& d, SymsVec& out, std::size_t countmax);
 
+// The unseen share that leaves the counts as they are: every symbol's start
+// count of 1 weighs as much as one observed sample.
+constexpr double unweighted_share = 1.0;
+
+// The factor by which weightCounts multiplies the observed counts of syms
+// (counts of 0 are the symbols not seen): the smallest integer F >= 1 for
+// which the unseen symbols, at a weight of 1 each, carry at most the share
+// unseen_share of F times the observed total plus their own weight. It is 1
+// for unseen_share 1, when nothing was observed and when nothing is unseen.
+// Throws cet::exception "CountWeighting" when unseen_share is not in (0, 1]
+// or the scaled total would not fit 64 bits.
+uint64_t countScale(SymsVec const& syms, double unseen_share);
+
+// Turns the observed counts of syms (in any order) into the weights a code
+// table is built from, most frequent first (a stable sort, so equal weights
+// keep the order they had): a count of 0 becomes 1, so that every symbol
+// gets a code, and any other count c becomes c * countScale(syms,
+// unseen_share) + seen_start. With unseen_share 1, seen_start 1 gives the
+// start count of ProbCalculator and seen_start 0 the raised zeros of
+// calculateProbs. Throws as countScale, and "CountWeighting" when a weight
+// would not fit 64 bits.
+void weightCounts(SymsVec& syms, double unseen_share, unsigned seen_start);
+
+// calculateProbs with weighted counts: the symbols 0 .. countmax - 1 of d
+// (larger values ignored), weighted by weightCounts(.., unseen_share, 0), so
+// that unweighted_share gives exactly what calculateProbs gives. Throws as
+// weightCounts.
+void calculateProbs(ADCCountVec const& d, SymsVec& out, std::size_t countmax, double unseen_share);
+
 // Accumulates symbol counts over many fragments: either the sample values
 // (the low bits_adc bits of each sample) or the differences between
 // neighbouring samples (modulo 65536). Every count starts at 1.
@@ -53,6 +82,15 @@ class ProbCalculator {
   // Replaces out with a copy of the counts, most frequent first (equal counts
   // in symbol order). The counts are kept.
   void get(SymsVec& out) const;
+
+  // Replaces out with the counts without their start value, in symbol order
+  // (entry k for symbol k): what the samples alone gave.
+  void observed(SymsVec& out) const;
+
+  // Replaces out with the observed counts weighted by weightCounts(..,
+  // unseen_share, 1), most frequent first; unweighted_share gives exactly
+  // what get gives. Throws as weightCounts.
+  void getWeighted(SymsVec& out, double unseen_share) const;
 
  private:
   adc_type mask_;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 namespace tarn {
 namespace {
@@ -100,6 +102,101 @@ TEST(SymProb, ProbCalculatorCountsDifferencesPerCall) {
   pc.get(out);
   EXPECT_EQ(countOf(out, 30), 2u);
   EXPECT_EQ(countOf(out, 10), 3u);  // 10 raw, and the difference 20 - 10
+}
+
+// The share of the total weight that the symbols of zero observed count
+// carry once weighted (each at weight 1).
+double unseenShareOf(SymsVec const& observed, SymsVec const& weighted) {
+  double unseen = 0, total = 0;
+  for (auto const& p : observed)
+    if (p.count == 0) unseen += 1;
+  for (auto const& p : weighted) total += static_cast<double>(p.count);
+  return unseen / total;
+}
+
+TEST(SymProb, WeightsObservedCountsForTheUnseenShare) {
+  // 4096 symbols, 100 seen 1000 times each: 3996 unseen.
+  SymsVec observed;
+  for (unsigned s = 0; s < 4096; ++s) observed.emplace_back(s, s % 41 == 3 ? 1000 : 0);
+  struct Case {
+    double share;
+    unsigned seen_start;
+    uint64_t scale;  // the least whole factor that keeps the unseen share within `share`
+  };
+  for (auto const& c : std::vector<Case>{{1.0, 1, 1},
+                                         {1.0, 0, 1},
+                                         {0.5, 1, 1},  // 3996 of 103996: already below
+                                         {0.01, 0, 4},
+                                         {0.001, 1, 40},
+                                         {1e-6, 0, 39960}}) {
+    std::string const what = "share " + std::to_string(c.share);
+    EXPECT_EQ(countScale(observed, c.share), c.scale) << what;
+    SymsVec w = observed;
+    weightCounts(w, c.share, c.seen_start);
+    ASSERT_EQ(w.size(), observed.size());
+    EXPECT_TRUE(sortedMostFrequentFirst(w)) << what;
+    EXPECT_EQ(w.front().count, 1000 * c.scale + c.seen_start) << what;
+    EXPECT_EQ(w.front().sym, 3u) << what;  // equal weights keep symbol order
+    EXPECT_EQ(w.back().count, 1u) << what;
+    EXPECT_LE(unseenShareOf(observed, w), c.share) << what;
+    if (c.scale > 1) {  // a smaller factor would not do
+      double const total = 100.0 * 1000 * (c.scale - 1) + 3996;
+      EXPECT_GT(3996 / total, c.share) << what;
+    }
+  }
+  // Nothing seen, or nothing unseen: nothing to scale.
+  EXPECT_EQ(countScale(SymsVec{{0, 0}, {1, 0}}, 0.001), 1u);
+  EXPECT_EQ(countScale(SymsVec{{0, 5}, {1, 2}}, 0.001), 1u);
+}
+
+TEST(SymProb, UnweightedShareGivesTheCountsAsBefore) {
+  ADCCountVec const samples{5, 5, 9, 4101, 7, 4000, 5000, 0, 0, 0};
+  SymsVec plain, weighted;
+  calculateProbs(samples, plain, 4096);
+  calculateProbs(samples, weighted, 4096, unweighted_share);
+  EXPECT_EQ(weighted.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    ASSERT_EQ(weighted[i].sym, plain[i].sym) << i;
+    ASSERT_EQ(weighted[i].count, plain[i].count) << i;
+  }
+  for (bool diffs : {false, true}) {
+    ProbCalculator pc(12, diffs);
+    pc.apply(samples.data(), samples.data() + samples.size());
+    pc.get(plain);
+    pc.getWeighted(weighted, unweighted_share);
+    ASSERT_EQ(weighted.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(weighted[i].sym, plain[i].sym) << i;
+      ASSERT_EQ(weighted[i].count, plain[i].count) << i;
+    }
+    SymsVec obs;
+    pc.observed(obs);
+    ASSERT_EQ(obs.size(), plain.size());
+    EXPECT_EQ(obs[5].sym, 5u);
+    EXPECT_EQ(obs[5].count, diffs ? 1u : 3u);  // 4101 is 5 in 12 bits; 5 - 0 once
+    EXPECT_EQ(obs[1].count, 0u);
+  }
+}
+
+TEST(SymProb, RefusesSharesOutsideTheRangeAndOverflow) {
+  SymsVec const observed{{0, 10}, {1, 0}};
+  for (double bad : {0.0, -0.5, 1.5, std::nan("")}) {
+    SymsVec w = observed;
+    try {
+      weightCounts(w, bad, 1);
+      ADD_FAILURE() << "share " << bad << " accepted";
+    } catch (cet::exception const& e) {
+      EXPECT_EQ(e.category(), "CountWeighting");
+      EXPECT_NE(e.explain_self().find("at most 1"), std::string::npos) << e.what();
+    }
+  }
+  SymsVec many;  // 65535 unseen at a share of 1e-16: a total of 6.5e20 would be needed
+  for (unsigned s = 0; s < 65536; ++s) many.emplace_back(s, s == 0 ? 1000 : 0);
+  EXPECT_THROW(weightCounts(many, 1e-16, 1), cet::exception);
+  SymsVec sum{{0, ~0ull / 2 + 1}, {1, ~0ull / 2 + 1}};
+  EXPECT_THROW(countScale(sum, 0.5), cet::exception);  // the observed total overflows
+  SymsVec full{{0, ~0ull}, {1, 1}};
+  EXPECT_THROW(weightCounts(full, 1.0, 1), cet::exception);  // the start count overflows
 }
 
 TEST(SymProb, RunLengths) {

@@ -2,8 +2,11 @@
 // digitizer fragments of one board model in one event: per fragment the packed
 // code bits, their bit count, a copy of the 16-byte digitizer header and of the
 // metadata record when there was one; for the whole product the symbol width,
-// bias and coding algorithm. The members, in this order and with these types,
-// are what the data files store, so neither may change.
+// bias and coding algorithm, and the hash of the code table that coded it.
+// The members, in this order and with these types, are what the data files
+// store, so neither may change; the table hash, added last, is stored after
+// the others and only when set, so products written before it read as having
+// none.
 //
 // Callers keep indices below size(); the bounds-checked accessors throw
 // std::out_of_range otherwise.
@@ -15,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -75,7 +79,12 @@ class CompressedV172x {
   // beyond the stored entries.
   artdaq::Fragment headerOnlyFrag(std::size_t i) const;
 
-  // Sets the product-wide symbol width, algorithm and bias.
+  // Sets the product-wide symbol width, algorithm and bias. With the table
+  // code the bias names the coded symbols (tarndaq/ArtModules/CodingMode.hh):
+  // 0 (and below) sample values, 1 differences of successive samples (symbol
+  // width 16), 2 and 3 the residuals of the fixed predictor of that order
+  // (symbol width 16); products written before the predictors hold 0 or 1,
+  // and decoders refuse a bias they do not know.
   void setMetadata(std::size_t bits, Algo_t algo, int bias) {
     bits_ = bits;
     algo_ = algo;
@@ -84,6 +93,13 @@ class CompressedV172x {
   std::size_t getAdcBits() const { return bits_; }
   int getBias() const { return bias_; }
   Algo_t getAlgo() const { return algo_; }
+
+  // The hash of the code table the entries were coded with (64 lower-case
+  // hexadecimal digits of SHA-256, see tarndaq/ArtModules/RecordedTables.hh);
+  // empty when none was recorded (products written before tables were
+  // recorded, or not coded with a table).
+  std::string const& tableHash() const { return table_hash_; }
+  void setTableHash(std::string hash) { table_hash_ = std::move(hash); }
 
   // Copy and move (construction and assignment) copy or move every member in
   // declaration order; a moved-from product is left valid but unspecified.
@@ -99,6 +115,7 @@ class CompressedV172x {
   int bias_ = 0;
   std::size_t bits_ = 0;
   Algo_t algo_ = AlgoUnknown;
+  std::string table_hash_;
 };
 
 }  // namespace tarn

@@ -7,10 +7,13 @@
 // (count, then 4 x u32 each), the metadata records (count, then 8 x u32
 // each), the metadata flags (count, then one byte 0 or 1 each), the code
 // words (count, then per fragment a count and its u64 words), the bit counts
-// (count, then u64 each), bias (i32), bits (u64), algorithm (u32). Reading
-// checks what the product's users rely on: one entry per fragment in every
-// vector, no bit count beyond the words that hold it, flags of 0 or 1 and a
-// known algorithm; anything else throws "DictionaryReadError".
+// (count, then u64 each), bias (i32), bits (u64), algorithm (u32), and only
+// when the product has a table hash: the tag 1 (u32) and the hash (string).
+// Products written before the hash was kept end after the algorithm and read
+// with no hash. Reading checks what the product's users rely on: one entry
+// per fragment in every vector, no bit count beyond the words that hold it,
+// flags of 0 or 1, a known algorithm and a hash of 64 lower-case hexadecimal
+// digits; anything else throws "DictionaryReadError".
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
@@ -89,6 +92,24 @@ struct CompressedV172xIO {
     out.i32(p.bias_);
     out.u64(p.bits_);
     out.u32(static_cast<std::uint32_t>(p.algo_));
+    if (p.table_hash_.empty()) return;
+    out.u32(kTableHashTag);
+    out.string(p.table_hash_);
+  }
+
+  // The tag of the trailing table hash.
+  static constexpr std::uint32_t kTableHashTag = 1;
+
+  static std::string readTableHash(art::ByteReader& in) {
+    if (in.remaining() == 0) return {};
+    std::uint32_t const tag = in.u32();
+    if (tag != kTableHashTag)
+      in.fail("CompressedV172x trailing field has the unknown tag " + std::to_string(tag));
+    std::string hash = in.string();
+    bool const hex =
+        hash.size() == 64 && hash.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!hex) in.fail("CompressedV172x table hash is not 64 lower-case hexadecimal digits");
+    return hash;
   }
 
   static std::unique_ptr<CompressedV172x> read(art::ByteReader& in) {
@@ -104,6 +125,7 @@ struct CompressedV172xIO {
     if (algo > CompressedV172x::AlgoUnknown)
       in.fail("CompressedV172x algorithm " + std::to_string(algo) + " is unknown");
     p->algo_ = static_cast<CompressedV172x::Algo_t>(algo);
+    p->table_hash_ = readTableHash(in);
     check(*p, in);
     return p;
   }

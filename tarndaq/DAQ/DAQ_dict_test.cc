@@ -67,6 +67,7 @@ void expectSame(CompressedV172x const& a, CompressedV172x const& b) {
   EXPECT_EQ(a.getAdcBits(), b.getAdcBits());
   EXPECT_EQ(a.getBias(), b.getBias());
   EXPECT_EQ(a.getAlgo(), b.getAlgo());
+  EXPECT_EQ(a.tableHash(), b.tableHash());
 }
 
 TEST(DAQDict, EveryTypeOfTheMapHasADictionary) {
@@ -165,6 +166,49 @@ TEST(DAQDict, ClaimedCountsBeyondTheBytesAreRejected) {
   art::ByteWriter out(b);
   out.u64(std::uint64_t{1} << 40);  // headers claimed, none present
   EXPECT_THROW(read<CompressedV172x>(b), cet::exception);
+}
+
+// The table hash comes after the members, only when set: a product without
+// one has the bytes products had before hashes were kept, and such bytes read
+// as a product without a hash.
+TEST(DAQDict, TableHashTrailsTheMembersOnlyWhenSet) {
+  std::string const hash(64, 'a');
+  Bytes const old = Fields{}.bytes();
+  EXPECT_EQ(read<CompressedV172x>(old).tableHash(), "");
+  EXPECT_EQ(write(read<CompressedV172x>(old)), old);
+
+  CompressedV172x withHash = read<CompressedV172x>(old);
+  withHash.setTableHash(hash);
+  Bytes expected = old;
+  art::ByteWriter out(expected);
+  out.u32(1);
+  out.string(hash);
+  Bytes const b = write(withHash);
+  EXPECT_EQ(b, expected);
+  expectSame(read<CompressedV172x>(b), withHash);
+
+  struct Case {
+    char const* name;
+    std::uint32_t tag;
+    std::string hash;
+  };
+  std::vector<Case> const bad{{"unknown tag", 2, hash},
+                              {"short hash", 1, std::string(63, 'a')},
+                              {"upper-case digits", 1, std::string(64, 'A')},
+                              {"empty hash", 1, ""}};
+  for (auto const& c : bad) {
+    Bytes t = old;
+    art::ByteWriter w(t);
+    w.u32(c.tag);
+    w.string(c.hash);
+    try {
+      read<CompressedV172x>(t);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (cet::exception const& e) {
+      EXPECT_EQ(e.category(), "DictionaryReadError") << c.name;
+    }
+  }
+  EXPECT_THROW(read<CompressedV172x>(Bytes(b.begin(), b.end() - 1)), cet::exception);
 }
 
 TEST(DAQDict, MemberTypesRoundTrip) {

@@ -43,6 +43,7 @@ ADCCountVec noisePool(DetectorSimConfig const& c, unsigned adc_bits) {
 // The detector simulation's channel on a flat record (no noise) with only
 // the given dark rate: what it adds to a record is then all there is.
 DetectorSimConfig flatConfig(DetectorSimConfig c, double dark_rate) {
+  c.noise_model = "pool";
   c.noise_sd = 0.0;
   c.dark_rate = dark_rate;
   c.noise_pool_samples = c.record_length;
@@ -99,7 +100,11 @@ ChannelPools::ChannelPools(DetectorSimConfig const& cfg, unsigned adc_bits, std:
   tpc_ = b.build(ChannelWaveforms::Light::tpc, 0.0, 2, pool_size);
   if (cfg.dark_rate > 0.0)
     dark_ = b.build(ChannelWaveforms::Light::none, cfg.dark_rate, 3, pool_size);
-  if (with_noise) noise_ = noisePool(cfg, adc_bits);
+  if (!with_noise) return;
+  if (cfg.pooledNoise())
+    noise_ = noisePool(cfg, adc_bits);
+  else
+    source_.emplace(cfg.noiseConfig(adc_bits));
 }
 
 ChannelPools::Entry const* ChannelPools::pick(std::vector<Entry> const& pool, uint64_t channel_key,
@@ -116,6 +121,7 @@ ChannelPools::Draw ChannelPools::draw(uint64_t channel_key, ChannelWaveforms::Li
   auto const offset =
       static_cast<std::size_t>(keyedUniform(channel_key, draw_noise) * static_cast<double>(span));
   d.noise_offset = std::min(offset, span - 1);
+  d.noise_key = splitSeed(channel_key, draw_noise);
   if (light == ChannelWaveforms::Light::laser) d.light = pick(laser_, channel_key, draw_light);
   if (light == ChannelWaveforms::Light::tpc) d.light = pick(tpc_, channel_key, draw_light);
   d.dark = pick(dark_, channel_key, draw_dark);
@@ -135,9 +141,13 @@ void ChannelPools::apply(adc_type* out, Entry const& e) const {
 }
 
 void ChannelPools::fill(adc_type* out, Draw const& d) const {
-  if (noise_.size() < record_length_)
-    throw cet::exception("LogicError") << "ChannelPools::fill: the pools were made without noise";
-  std::memcpy(out, noise_.data() + d.noise_offset, record_length_ * sizeof(adc_type));
+  if (source_) {
+    source_->fill(out, record_length_, d.noise_key);
+  } else {
+    if (noise_.size() < record_length_)
+      throw cet::exception("LogicError") << "ChannelPools::fill: the pools were made without noise";
+    std::memcpy(out, noise_.data() + d.noise_offset, record_length_ * sizeof(adc_type));
+  }
   if (d.dark) apply(out, *d.dark);
   if (d.light) apply(out, *d.light);
 }

@@ -1,19 +1,23 @@
 // ChannelPools: what the simulated digitizer channels of one board model
 // (V1720: 12 bits, V1724: 14 bits) copy their samples from, made once when a
 // generator is built: a noise pool (baseline and Gaussian noise, as the
-// detector simulation makes it with PmtWaveform) and pools of the light a
+// detector simulation makes it with PmtWaveform; noise_model "pool" only, else
+// the detector simulation's NoiseSource makes each record's own noise from
+// the channel key) and pools of the light a
 // channel can get from a trigger (laser photoelectrons, tpc scintillation
 // pulses) and of dark pulses, each entry made by the detector simulation's
 // ChannelWaveforms on a flat record and kept as the few samples it changed.
 //
 // What one channel of one trigger gets is a pure function of the channel's
 // key (SequenceTrigger.hh): the noise offset and the pool entries are
-// counter-based draws from it. Filling a channel is a copy from the noise
-// pool and the few changes of its entries, and a V1495 generator decides
+// counter-based draws from it. Filling a channel is its noise (made, or a
+// copy from the noise pool) and the few changes of its entries, and a V1495
+// generator decides
 // which channels saw light from the same draws without filling any.
 //
 // The pools repeat: with the default 4096 entries per pool, a channel's light
-// is one of 4096 shapes, as its noise is a window of the noise pool.
+// is one of 4096 shapes (and, with noise_model "pool", its noise a window of
+// the noise pool).
 // Thread-safe after construction (nothing changes).
 #ifndef tarndaq_Generators_ChannelPools_hh
 #define tarndaq_Generators_ChannelPools_hh
@@ -22,9 +26,11 @@
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/Simulation/ChannelWaveforms.hh"
 #include "tarndaq/Simulation/DetectorSimConfig.hh"
+#include "tarndaq/Simulation/NoiseSource.hh"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tarn {
@@ -45,9 +51,11 @@ class ChannelPools {
     std::vector<Change> changes;
     bool lit = false;
   };
-  // What one channel of one trigger gets: where its noise starts in the pool,
-  // its light (null: none) and its dark pulses (null: none).
+  // What one channel of one trigger gets: the seed of its noise, or where
+  // its noise starts in the pool, its light (null: none) and its dark pulses
+  // (null: none).
   struct Draw {
+    uint64_t noise_key = 0;
     std::size_t noise_offset = 0;
     Entry const* light = nullptr;
     Entry const* dark = nullptr;
@@ -57,8 +65,8 @@ class ChannelPools {
   static constexpr std::size_t max_changes = std::size_t{1} << 23;
 
   // Makes the pools of the model with adc_bits (12 or 14) from a validated
-  // cfg: pool_size entries per light pool (at least 1), and the noise pool
-  // only when with_noise (a V1495 generator needs the light only). Throws
+  // cfg: pool_size entries per light pool (at least 1), and the noise source
+  // or pool only when with_noise (a V1495 generator needs the light only). Throws
   // cet::exception "Configuration" naming pulse_pool_size and dark_rate when
   // the pools would hold more than max_changes changes.
   ChannelPools(DetectorSimConfig const& cfg, unsigned adc_bits, std::size_t pool_size,
@@ -70,8 +78,8 @@ class ChannelPools {
   // Whether the trigger's light changes a sample of that channel.
   bool lit(uint64_t channel_key, ChannelWaveforms::Light light) const;
 
-  // Writes the channel's record_length samples to out: the noise window, then
-  // the dark pulses and the light, clamped to the ADC range. Throws
+  // Writes the channel's record_length samples to out: the noise, then the
+  // dark pulses and the light, clamped to the ADC range. Throws
   // cet::exception "LogicError" when the pools were made without noise.
   void fill(adc_type* out, Draw const& d) const;
 
@@ -83,7 +91,8 @@ class ChannelPools {
 
   uint32_t record_length_;
   unsigned adc_bits_;
-  ADCCountVec noise_;
+  ADCCountVec noise_;                      // noise_model "pool"
+  std::optional<NoiseSource> source_;      // noise_model "correlated"
   std::vector<Entry> laser_, tpc_, dark_;  // dark_ empty without dark pulses
 };
 

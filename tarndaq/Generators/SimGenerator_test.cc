@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,8 +89,38 @@ TEST(SimGenerator, NumberEventsEndsEachRun) {
   }
 }
 
+// Every channel of every fragment has its own noise: no stretch of 32
+// samples shows up twice across boards, channels and sequence IDs; and
+// fragments made on several threads at once are the ones made alone.
+TEST(SimGenerator, NoiseNeverRepeatsAndDoesNotDependOnTheThread) {
+  auto b0 = simGenerator("SimV1720", "board_id: 0");
+  auto b1 = simGenerator("SimV1720", "board_id: 1");
+  std::set<std::vector<tarn::adc_type>> windows;
+  std::size_t total = 0;
+  for (uint64_t s = 1; s <= 10; ++s)
+    for (auto const* g : {b0.get(), b1.get()}) {
+      artdaq::Fragment const f = g->fragmentAt(2, s);
+      tarn::V172xFragment const v(f);
+      for (int ch = 0; ch < 8; ++ch)
+        for (auto p = v.chDataBegin(ch); p + 32 <= v.chDataEnd(ch); p += 32, ++total)
+          windows.insert(std::vector<tarn::adc_type>(p, p + 32));
+    }
+  EXPECT_EQ(windows.size(), total);
+
+  std::vector<artdaq::Fragment> alone, threaded(40);
+  for (uint64_t s = 1; s <= 40; ++s) alone.push_back(b0->fragmentAt(2, s));
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (uint64_t s = 40 - t; s >= 1 && s <= 40; s -= 4) threaded[s - 1] = b0->fragmentAt(2, s);
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < alone.size(); ++i)
+    EXPECT_TRUE(alone[i] == threaded[i]) << "sequence ID " << i + 1;
+}
+
 // The global channels of a V1720/V1724 fragment whose samples left the flat
-// baseline (noise_sd 0, no dark pulses): the channels that saw light.
+// baseline (no noise, no dark pulses): the channels that saw light.
 uint64_t litChannels(artdaq::Fragment const& f, unsigned baseline) {
   tarn::V172xFragment const v(f);
   uint64_t bits = 0;
@@ -101,7 +133,9 @@ uint64_t litChannels(artdaq::Fragment const& f, unsigned baseline) {
 }
 
 TEST(SimGenerator, BoardsOfOneSequenceIDBelongToOneTrigger) {
-  std::string const flat = tarntest::smallDetector + " noise_sd: 0 start_time: 1500000000";
+  std::string const flat = tarntest::smallDetector +
+                           " noise_sd: 0 walk_sd: 0 pickup_MHz: [] pickup_amplitude: [] "
+                           "start_time: 1500000000";
   auto b0 = simGenerator("SimV1720", "board_id: 0", flat);
   auto b1 = simGenerator("SimV1720", "board_id: 1", flat);
   auto b2 = simGenerator("SimV1724", "board_id: 2", flat);

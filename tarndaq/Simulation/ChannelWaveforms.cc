@@ -16,7 +16,9 @@ constexpr long mid = 32768;
 // Pulses fade out within 8 shape constants (PmtWaveform cuts them there).
 constexpr double pulse_taus = 8.0;
 
-double scaleFor(unsigned adc_bits) { return std::ldexp(1.0, static_cast<int>(adc_bits) - 12); }
+double scaleFor(unsigned adc_bits) {
+  return std::ldexp(1.0, static_cast<int>(adc_bits) - 12);
+}
 
 PmtWaveform::Config quiet(uint64_t seed) {
   PmtWaveform::Config c;
@@ -40,7 +42,9 @@ PmtWaveform::Config windowConfig(double amplitude, double amplitude_sd, double t
   return c;
 }
 
-double speMargin(DetectorSimConfig const& c) { return std::ceil(5.0 * c.laser_jitter) + 1.0; }
+double speMargin(DetectorSimConfig const& c) {
+  return std::ceil(5.0 * c.laser_jitter) + 1.0;
+}
 
 PmtWaveform::Config speConfig(DetectorSimConfig const& c, double scale, double light_frac,
                               uint64_t seed) {
@@ -62,6 +66,7 @@ PmtWaveform::Config tpcConfig(DetectorSimConfig const& c, double scale, uint64_t
 }
 
 ADCCountVec noisePool(DetectorSimConfig const& c, unsigned adc_bits, uint64_t seed) {
+  if (!c.pooledNoise()) return {};
   PmtWaveform::Config p = quiet(seed);
   double const scale = scaleFor(adc_bits);
   p.adc_bits = adc_bits;
@@ -71,6 +76,11 @@ ADCCountVec noisePool(DetectorSimConfig const& c, unsigned adc_bits, uint64_t se
   ADCCountVec pool;
   PmtWaveform(p).next(pool);
   return pool;
+}
+
+std::optional<NoiseSource> noiseSource(DetectorSimConfig const& c, unsigned adc_bits) {
+  if (c.pooledNoise()) return std::nullopt;
+  return NoiseSource(c.noiseConfig(adc_bits));
 }
 
 double lightStart(DetectorSimConfig const& c) {
@@ -83,6 +93,7 @@ ChannelWaveforms::ChannelWaveforms(DetectorSimConfig const& cfg, unsigned adc_bi
     : record_length_(cfg.record_length),
       adc_bits_(adc_bits),
       pool_(noisePool(cfg, adc_bits, splitSeed(seed, 0))),
+      noise_(noiseSource(cfg, adc_bits)),
       rand_(splitSeed(seed, 1)),
       spe_(speConfig(cfg, scaleFor(adc_bits), lightStart(cfg) - std::floor(lightStart(cfg)),
                      splitSeed(seed, 2))),
@@ -94,9 +105,13 @@ ChannelWaveforms::ChannelWaveforms(DetectorSimConfig const& cfg, unsigned adc_bi
       spe_margin_(speMargin(cfg)) {}
 
 bool ChannelWaveforms::fill(adc_type* out, Light light) {
-  std::size_t const span = pool_.size() - record_length_ + 1;
-  auto const offset = static_cast<std::size_t>(rand_.uniform() * static_cast<double>(span));
-  std::memcpy(out, pool_.data() + std::min(offset, span - 1), record_length_ * sizeof(adc_type));
+  if (noise_) {
+    noise_->fill(out, record_length_, rand_.bits());
+  } else {
+    std::size_t const span = pool_.size() - record_length_ + 1;
+    auto const offset = static_cast<std::size_t>(rand_.uniform() * static_cast<double>(span));
+    std::memcpy(out, pool_.data() + std::min(offset, span - 1), record_length_ * sizeof(adc_type));
+  }
   if (dark_rate_ > 0.0) addDark(out);
   switch (light) {
     case Light::laser:
@@ -112,8 +127,8 @@ bool ChannelWaveforms::fill(adc_type* out, Light light) {
 bool ChannelWaveforms::overlay(adc_type* out, ADCCountVec const& window, long offset) const {
   long const top = (1L << adc_bits_) - 1;
   long const first = std::max(0L, -offset);
-  long const last = std::min(static_cast<long>(window.size()),
-                             static_cast<long>(record_length_) - offset);
+  long const last =
+      std::min(static_cast<long>(window.size()), static_cast<long>(record_length_) - offset);
   bool changed = false;
   for (long j = first; j < last; ++j) {
     long const delta = static_cast<long>(window[static_cast<std::size_t>(j)]) - mid;

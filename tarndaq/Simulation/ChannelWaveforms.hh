@@ -1,10 +1,11 @@
 // ChannelWaveforms: makes the samples of one digitizer channel for one event,
 // for one board model (V1720: 12 bits, V1724: 14 bits and 4 times the V1720
-// counts). Baseline and noise are copied from a pool that PmtWaveform makes
-// once, at a random offset per channel; the light of the event (laser single
+// counts). Baseline and noise are the record's own, made by NoiseSource from
+// a seed drawn per channel and event (noise_model "correlated"), or copied
+// from a white-noise pool that PmtWaveform makes once, at a random offset per
+// channel (noise_model "pool"); the light of the event (laser single
 // photoelectrons, a tpc scintillation pulse, dark pulses) comes from small
-// PmtWaveform windows laid over it. That keeps a channel at a copy and a few
-// dozen samples of pulse arithmetic per event.
+// PmtWaveform windows laid over it.
 //
 // Callers pass a validated configuration. Deterministic for a seed; not
 // thread-safe.
@@ -13,11 +14,13 @@
 
 #include "tarndaq/DAQ/AdcTypes.hh"
 #include "tarndaq/Simulation/DetectorSimConfig.hh"
+#include "tarndaq/Simulation/NoiseSource.hh"
 #include "tarndaq/Simulation/PmtWaveform.hh"
 #include "tarndaq/Simulation/RandomDraws.hh"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace tarn {
 
@@ -26,8 +29,9 @@ class ChannelWaveforms {
   // The light a channel gets from the trigger.
   enum class Light { none, laser, tpc };
 
-  // Makes the noise pool (max(noise_pool_samples, record_length) samples) and
-  // the pulse windows for the model with adc_bits (12 or 14).
+  // Makes the noise source (or, for noise_model "pool", the noise pool of
+  // max(noise_pool_samples, record_length) samples) and the pulse windows for
+  // the model with adc_bits (12 or 14).
   ChannelWaveforms(DetectorSimConfig const& cfg, unsigned adc_bits, uint64_t seed);
 
   // Writes record_length samples to out: baseline and noise, dark pulses, and
@@ -49,16 +53,17 @@ class ChannelWaveforms {
 
   uint32_t record_length_;
   unsigned adc_bits_;
-  ADCCountVec pool_;
+  ADCCountVec pool_;                  // noise_model "pool" only
+  std::optional<NoiseSource> noise_;  // noise_model "correlated" only
   RandomDraws rand_;
   PmtWaveform spe_;  // single photoelectrons on a flat window at mid_
   PmtWaveform tpc_;  // scintillation pulses on a flat window at mid_
   ADCCountVec window_;
   double dark_rate_;
   double tpc_fraction_;
-  long light_at_;        // whole sample where the trigger's light starts
-  double light_frac_;    // and the fraction of a sample beyond it
-  double spe_margin_;    // window samples before the nominal light time
+  long light_at_;      // whole sample where the trigger's light starts
+  double light_frac_;  // and the fraction of a sample beyond it
+  double spe_margin_;  // window samples before the nominal light time
 };
 
 }  // namespace tarn

@@ -78,10 +78,55 @@ void validateTiming(DetectorSimConfig const& c) {
           "at most 1000 s");
 }
 
+void validatePickup(DetectorSimConfig const& c) {
+  require(c.pickup_MHz.size() == c.pickup_amplitude.size(), "pickup_amplitude",
+          c.pickup_amplitude.size(), "one amplitude per pickup_MHz frequency");
+  require(c.pickup_MHz.size() <= NoiseSource::max_lines, "pickup_MHz", c.pickup_MHz.size(),
+          "at most 16 lines");
+  for (double f : c.pickup_MHz)
+    require(std::isfinite(f) && f > 0.0 && f <= 1e6, "pickup_MHz", f,
+            "each above 0 and at most 1e6");
+  for (double a : c.pickup_amplitude)
+    require(std::isfinite(a) && a >= 0.0 && a <= 4095.0, "pickup_amplitude", a,
+            "each 0 to 4095 V1720 counts");
+}
+
+void validatePreamp(DetectorSimConfig const& c) {
+  double const tau = c.preamp_tau_samples;
+  require(tau == 0.0 || (std::isfinite(tau) && tau >= 1.0 && tau <= 1e9), "preamp_tau_samples", tau,
+          "0 (none) or 1 to 1e9 samples");
+  if (tau == 0.0) return;
+  require(std::isfinite(c.preamp_rise_samples) && c.preamp_rise_samples > 0.0 &&
+              c.preamp_rise_samples < tau,
+          "preamp_rise_samples", c.preamp_rise_samples, "above 0 and below preamp_tau_samples");
+  require(std::isfinite(c.preamp_rate) && c.preamp_rate >= 0.0 && c.preamp_rate * tau <= 100.0,
+          "preamp_rate", c.preamp_rate, "at least 0, times preamp_tau_samples at most 100");
+  require(std::isfinite(c.preamp_amplitude) && std::fabs(c.preamp_amplitude) <= 4095.0,
+          "preamp_amplitude", c.preamp_amplitude, "within +-4095 V1720 counts");
+  require(std::isfinite(c.preamp_amplitude_sd) && c.preamp_amplitude_sd >= 0.0 &&
+              c.preamp_amplitude_sd <= 4095.0,
+          "preamp_amplitude_sd", c.preamp_amplitude_sd, "0 to 4095 V1720 counts");
+}
+
+void validateNoise(DetectorSimConfig const& c) {
+  require(c.noise_model == "correlated" || c.noise_model == "pool", "noise_model", c.noise_model,
+          "\"correlated\" or \"pool\"");
+  requireAtLeast(c.noise_sd, 0.0, "noise_sd");
+  require(c.noise_sd <= 4095.0, "noise_sd", c.noise_sd, "at most 4095 V1720 counts");
+  require(std::isfinite(c.noise_smoothing) && c.noise_smoothing >= 0.0 && c.noise_smoothing <= 1.0,
+          "noise_smoothing", c.noise_smoothing, "0 to 1");
+  requireAtLeast(c.walk_sd, 0.0, "walk_sd");
+  require(c.walk_sd <= 4095.0, "walk_sd", c.walk_sd, "at most 4095 V1720 counts");
+  require(
+      std::isfinite(c.walk_tau_samples) && c.walk_tau_samples >= 1.0 && c.walk_tau_samples <= 1e12,
+      "walk_tau_samples", c.walk_tau_samples, "1 to 1e12 samples");
+  validatePickup(c);
+  validatePreamp(c);
+}
+
 void validateWaveforms(DetectorSimConfig const& c) {
   require(std::isfinite(c.baseline) && c.baseline >= 0.0 && c.baseline <= 4095.0, "baseline",
           c.baseline, "0 to 4095 V1720 counts");
-  requireAtLeast(c.noise_sd, 0.0, "noise_sd");
   requireAtLeast(c.spe_amplitude, 0.0, "spe_amplitude");
   requireAtLeast(c.spe_amplitude_sd, 0.0, "spe_amplitude_sd");
   requirePositive(c.pulse_tau, "pulse_tau");
@@ -89,17 +134,17 @@ void validateWaveforms(DetectorSimConfig const& c) {
   requireAtLeast(c.dark_rate, 0.0, "dark_rate");
   requireAtLeast(c.laser_mean_pe, 0.0, "laser_mean_pe");
   requireAtLeast(c.laser_jitter, 0.0, "laser_jitter");
-  require(c.laser_jitter <= max_samples, "laser_jitter", c.laser_jitter,
-          "at most 100000 samples");
+  require(c.laser_jitter <= max_samples, "laser_jitter", c.laser_jitter, "at most 100000 samples");
   require(std::isfinite(c.light_delay_samples) && std::fabs(c.light_delay_samples) <= 1e9,
           "light_delay_samples", c.light_delay_samples, "within +-1e9 samples");
-  require(c.tpc_channel_fraction >= 0.0 && c.tpc_channel_fraction <= 1.0,
-          "tpc_channel_fraction", c.tpc_channel_fraction, "0 to 1");
+  require(c.tpc_channel_fraction >= 0.0 && c.tpc_channel_fraction <= 1.0, "tpc_channel_fraction",
+          c.tpc_channel_fraction, "0 to 1");
   requireAtLeast(c.tpc_pulse_amplitude, 0.0, "tpc_pulse_amplitude");
   requireAtLeast(c.tpc_pulse_amplitude_sd, 0.0, "tpc_pulse_amplitude_sd");
   requirePositive(c.tpc_pulse_tau, "tpc_pulse_tau");
   require(c.tpc_pulse_tau <= max_samples, "tpc_pulse_tau", c.tpc_pulse_tau,
           "at most 100000 samples");
+  validateNoise(c);
   requireAtLeast(c.tdc_mean_hits, 0.0, "tdc_mean_hits");
   require(c.tdc_mean_hits <= 1000.0, "tdc_mean_hits", c.tdc_mean_hits, "at most 1000");
 }
@@ -119,11 +164,16 @@ void readMix(fhicl::ParameterSet const& ps, DetectorSimConfig::TriggerMix& m) {
   m = DetectorSimConfig::TriggerMix{0.0, 0.0, 0.0, 0.0, 0.0};
   for (auto const& name : mix.get_names()) {
     double const w = mix.get<double>(name);
-    if (name == "laser") m.laser = w;
-    else if (name == "random") m.random = w;
-    else if (name == "tpc") m.tpc = w;
-    else if (name == "pulser") m.pulser = w;
-    else if (name == "external") m.external = w;
+    if (name == "laser")
+      m.laser = w;
+    else if (name == "random")
+      m.random = w;
+    else if (name == "tpc")
+      m.tpc = w;
+    else if (name == "pulser")
+      m.pulser = w;
+    else if (name == "external")
+      m.external = w;
     else
       throw cet::exception("DetectorSimConfig")
           << "detector simulation: unknown trigger type \"" << name
@@ -159,7 +209,18 @@ void readRunAndLayout(fhicl::ParameterSet const& ps, DetectorSimConfig& c) {
 
 void readWaveforms(fhicl::ParameterSet const& ps, DetectorSimConfig& c) {
   read(ps, "baseline", c.baseline);
+  read(ps, "noise_model", c.noise_model);
   read(ps, "noise_sd", c.noise_sd);
+  read(ps, "noise_smoothing", c.noise_smoothing);
+  read(ps, "walk_sd", c.walk_sd);
+  read(ps, "walk_tau_samples", c.walk_tau_samples);
+  read(ps, "pickup_MHz", c.pickup_MHz);
+  read(ps, "pickup_amplitude", c.pickup_amplitude);
+  read(ps, "preamp_tau_samples", c.preamp_tau_samples);
+  read(ps, "preamp_rise_samples", c.preamp_rise_samples);
+  read(ps, "preamp_rate", c.preamp_rate);
+  read(ps, "preamp_amplitude", c.preamp_amplitude);
+  read(ps, "preamp_amplitude_sd", c.preamp_amplitude_sd);
   read(ps, "spe_amplitude", c.spe_amplitude);
   read(ps, "spe_amplitude_sd", c.spe_amplitude_sd);
   read(ps, "pulse_tau", c.pulse_tau);
@@ -193,6 +254,29 @@ uint64_t DetectorSimConfig::expectedAdcValues() const {
 
 uint32_t DetectorSimConfig::triggerSample() const {
   return static_cast<uint32_t>(uint64_t{100 - post_trigger} * record_length / 100);
+}
+
+NoiseSource::Config DetectorSimConfig::noiseConfig(unsigned adc_bits) const {
+  double const scale = std::ldexp(1.0, static_cast<int>(adc_bits) - 12);
+  NoiseSource::Config n;
+  n.adc_bits = adc_bits;
+  n.baseline = baseline * scale;
+  n.white_sd = noise_sd * scale;
+  n.smoothing = noise_smoothing;
+  n.walk_sd = walk_sd * scale;
+  n.walk_tau = walk_tau_samples;
+  for (std::size_t i = 0; i < pickup_MHz.size(); ++i) {
+    // A line above half the sampling rate shows at its alias, as on the board.
+    double cycles = std::fmod(pickup_MHz[i] / sample_rate_MHz, 1.0);
+    if (cycles > 0.5) cycles = 1.0 - cycles;
+    n.pickup.push_back({cycles, pickup_amplitude[i] * scale});
+  }
+  n.preamp_tau = preamp_tau_samples;
+  n.preamp_rise = preamp_rise_samples;
+  n.preamp_rate = preamp_rate;
+  n.preamp_amplitude = preamp_amplitude * scale;
+  n.preamp_amplitude_sd = preamp_amplitude_sd * scale;
+  return n;
 }
 
 DetectorSimConfig detectorSimConfig(fhicl::ParameterSet const& ps) {

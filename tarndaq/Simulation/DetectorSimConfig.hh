@@ -29,7 +29,34 @@
 //   readout_latency_us 100         readout time minus trigger time; also the
 //                                  dead time the V1495 counts per trigger
 //   baseline           3600        baseline in V1720 counts (V1724: 4 times)
-//   noise_sd           2.5         noise standard deviation, V1720 counts
+//   noise_model        "correlated"  "correlated": every record's own noise
+//                                  (NoiseSource.hh): white, the random walk,
+//                                  the pickup lines and the preamplifier
+//                                  decays below; "pool": white noise only,
+//                                  copied from a pool of noise_pool_samples at
+//                                  a random offset per record (repeats across
+//                                  channels and events; the former simulation:
+//                                  with noise_sd 2.5 it gives its events)
+//   noise_sd           1.2         front-end noise standard deviation, V1720
+//                                  counts (V1724: 4 times, as every level below)
+//   noise_smoothing    0.5         its colour: 0 white; up to 1 the smoothing of
+//                                  a front end of limited bandwidth (neighbouring
+//                                  samples correlated by 0.48 at 0.5, 0.67 at 1)
+//   walk_sd            1.0         slow random walk of the baseline: its sd
+//   walk_tau_samples   4000        and time constant (the baseline restoration
+//                                  pulls it back), samples, 1 to 1e12
+//   pickup_MHz         [0.4, 2.7, 31.25]  pickup lines: frequencies (above 0, at
+//                                  most 1e6; at most 16 lines; one above half
+//                                  sample_rate_MHz shows at its alias)
+//   pickup_amplitude   [0.8, 0.5, 0.3]  and amplitudes, one per frequency;
+//                                  the phase is random in every record
+//   preamp_tau_samples 0           preamplifier decays: 0 none; otherwise steps
+//                                  decaying with this time constant (1 to 1e9)
+//   preamp_rise_samples 4          their rise time constant (below the decay's)
+//   preamp_rate        0           steps per sample (times preamp_tau_samples
+//                                  at most 100)
+//   preamp_amplitude   200         step height, V1720 counts (negative: down)
+//   preamp_amplitude_sd 50         its spread
 //   spe_amplitude      15          single-photoelectron pulse height, V1720 counts
 //   spe_amplitude_sd   2.5         its spread
 //   pulse_tau          1.0         single-photoelectron pulse shape constant,
@@ -46,9 +73,9 @@
 //   tpc_pulse_tau      8           scintillation pulse shape constant, samples
 //                                  (above 0, at most 100000)
 //   tdc_mean_hits      4           mean V1190 measurements per event
-//   noise_pool_samples 1048576     samples of pre-generated noise that channels
-//                                  take their baseline and noise from (at least
-//                                  record_length are made)
+//   noise_pool_samples 1048576     noise_model "pool" only: samples of white
+//                                  noise that channels copy their baseline and
+//                                  noise from (at least record_length are made)
 //   corrupt_every      0           corrupt every event whose number is a
 //                                  multiple of this (0: never), for tests
 //   corruption         "event_counter"  what is corrupted: "sequence_id",
@@ -57,9 +84,12 @@
 #ifndef tarndaq_Simulation_DetectorSimConfig_hh
 #define tarndaq_Simulation_DetectorSimConfig_hh
 
+#include "tarndaq/Simulation/NoiseSource.hh"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fhicl {
 class ParameterSet;
@@ -96,7 +126,18 @@ struct DetectorSimConfig {
   double readout_latency_us = 100.0;
 
   double baseline = 3600.0;
-  double noise_sd = 2.5;
+  std::string noise_model = "correlated";
+  double noise_sd = 1.2;
+  double noise_smoothing = 0.5;
+  double walk_sd = 1.0;
+  double walk_tau_samples = 4000.0;
+  std::vector<double> pickup_MHz = {0.4, 2.7, 31.25};
+  std::vector<double> pickup_amplitude = {0.8, 0.5, 0.3};
+  double preamp_tau_samples = 0.0;
+  double preamp_rise_samples = 4.0;
+  double preamp_rate = 0.0;
+  double preamp_amplitude = 200.0;
+  double preamp_amplitude_sd = 50.0;
   double spe_amplitude = 15.0;
   double spe_amplitude_sd = 2.5;
   double pulse_tau = 1.0;
@@ -125,6 +166,11 @@ struct DetectorSimConfig {
   uint64_t expectedAdcValues() const;
   // Sample at which the trigger lies: (100 - post_trigger) * record_length / 100.
   uint32_t triggerSample() const;
+  // Whether channels copy white noise from a pool (noise_model "pool").
+  bool pooledNoise() const { return noise_model == "pool"; }
+  // The noise of the model with adc_bits (12: V1720 counts, 14: 4 times them)
+  // for NoiseSource. Throws nothing (validate() checked the values).
+  NoiseSource::Config noiseConfig(unsigned adc_bits) const;
 };
 
 // Reads the keys above from ps (missing keys keep their defaults), then

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ DetectorSimConfig smallConfig() {
   c.noise_pool_samples = 8192;
   c.seed = 7;
   return c;
+}
+
+// No noise at all: the baseline is flat, so any other sample is light.
+void quiet(DetectorSimConfig& c) {
+  c.noise_sd = 0.0;
+  c.walk_sd = 0.0;
+  c.pickup_MHz.clear();
+  c.pickup_amplitude.clear();
 }
 
 std::vector<SimEvent> makeEvents(DetectorSimConfig const& c, uint32_t first, unsigned n) {
@@ -189,7 +198,7 @@ TEST(DetectorSim, SameSeedGivesSameEventsOtherSeedDiffers) {
 // Without noise, a channel saw light exactly when a sample left the baseline.
 TEST(DetectorSim, TriggerPatternHoldsTheChannelsThatSawLight) {
   DetectorSimConfig c = smallConfig();
-  c.noise_sd = 0.0;
+  quiet(c);
   c.v1724_boards = 1;  // board 5: global channels 40-47, outside the pattern
   c.trigger_mix = {1.0, 1.0, 1.0, 1.0, 1.0};
   std::map<int, int> events_of_type;
@@ -208,8 +217,8 @@ TEST(DetectorSim, TriggerPatternHoldsTheChannelsThatSawLight) {
         EXPECT_EQ(light, ev.lit.test(g)) << "event " << ev.event << " channel " << g;
         if (!light) ++dark_channels;
       }
-    bool const has_light = ev.trigger_type == V1495Fragment::laser ||
-                           ev.trigger_type == V1495Fragment::tpc;
+    bool const has_light =
+        ev.trigger_type == V1495Fragment::laser || ev.trigger_type == V1495Fragment::tpc;
     if (!has_light) {
       EXPECT_EQ(dark_channels, 48u) << "baseline only for type " << ev.trigger_type;
     }
@@ -230,7 +239,7 @@ double charge(std::vector<adc_type> const& s, double baseline) {
 TEST(DetectorSim, LaserEventsCarryTheConfiguredPhotoelectronsAtTheTriggerTime) {
   DetectorSimConfig c = smallConfig();
   c.trigger_mix = {1.0, 0.0, 0.0, 0.0, 0.0};
-  c.noise_sd = 0.0;
+  quiet(c);
   c.spe_amplitude_sd = 0.0;
   c.laser_jitter = 0.0;
   c.laser_mean_pe = 2.0;
@@ -258,7 +267,7 @@ TEST(DetectorSim, LaserEventsCarryTheConfiguredPhotoelectronsAtTheTriggerTime) {
 TEST(DetectorSim, TpcEventsLightTheConfiguredShareOfChannelsWithLargePulses) {
   DetectorSimConfig c = smallConfig();
   c.trigger_mix = {0.0, 0.0, 1.0, 0.0, 0.0};
-  c.noise_sd = 0.0;
+  quiet(c);
   c.tpc_pulse_amplitude_sd = 0.0;
   c.tpc_channel_fraction = 0.3;
   c.v1724_boards = 1;
@@ -299,10 +308,41 @@ TEST(DetectorSim, RandomTriggersShowBaselineAndNoiseOnly) {
             sum2 += double(x) * x;
             n += 1.0;
           }
+    // The front-end noise (smoothing keeps its sd), the walk, the pickup
+    // lines (amplitude^2 / 2 each) and the rounding add their variances.
+    double var = c.noise_sd * c.noise_sd + c.walk_sd * c.walk_sd;
+    for (double a : c.pickup_amplitude) var += a * a / 2.0;
+    double const sd = std::sqrt(var * scale * scale + 1.0 / 12.0);
     double const mean = sum / n;
     EXPECT_NEAR(mean, c.baseline * scale, 0.1 * scale);
-    EXPECT_NEAR(std::sqrt(sum2 / n - mean * mean), c.noise_sd * scale, 0.05 * c.noise_sd * scale);
+    EXPECT_NEAR(std::sqrt(sum2 / n - mean * mean), sd, 0.05 * sd);
   }
+}
+
+// Windows of 32 samples that show up more than once among the V1720
+// channels of the events (random triggers: noise only).
+std::size_t repeatedWindows(DetectorSimConfig const& c, unsigned events) {
+  std::set<std::vector<adc_type>> seen;
+  std::size_t repeats = 0;
+  for (SimEvent const& ev : makeEvents(c, 1, events))
+    for (auto const& f : ev.v1720)
+      for (int ch = 0; ch < 8; ++ch) {
+        auto const s = channelSamples(f, ch);
+        for (std::size_t i = 0; i + 32 <= s.size(); i += 32)
+          if (!seen.insert(std::vector<adc_type>(s.begin() + i, s.begin() + i + 32)).second)
+            ++repeats;
+      }
+  return repeats;
+}
+
+TEST(DetectorSim, CorrelatedNoiseNeverRepeatsWhereThePoolDoes) {
+  DetectorSimConfig c = smallConfig();
+  c.trigger_mix = {0.0, 1.0, 0.0, 0.0, 0.0};
+  EXPECT_EQ(repeatedWindows(c, 20), 0u);
+  // The former simulation: every record a window of one pool (here of 8192
+  // samples for 20 x 40 records of 256), so records overlap.
+  c.noise_model = "pool";
+  EXPECT_GT(repeatedWindows(c, 20), 100u);
 }
 
 TEST(DetectorSim, TriggerMixAndRateAndTimesFollowTheConfiguration) {
@@ -333,7 +373,8 @@ TEST(DetectorSim, TriggerMixAndRateAndTimesFollowTheConfiguration) {
   double const seconds = events.back().trigger_ticks / 5e7;
   EXPECT_NEAR(4000.0 / seconds, c.trigger_rate_hz, 0.05 * c.trigger_rate_hz);
   V1495Fragment const first(events.front().v1495.front());
-  EXPECT_EQ(first.gps_coarse(), (c.start_time + events.front().trigger_ticks / 50000000) & 0xFFFFFF);
+  EXPECT_EQ(first.gps_coarse(),
+            (c.start_time + events.front().trigger_ticks / 50000000) & 0xFFFFFF);
 }
 
 TEST(DetectorSim, RejectsAnInvalidConfiguration) {

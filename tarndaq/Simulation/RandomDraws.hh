@@ -17,6 +17,9 @@ class RandomDraws {
  public:
   explicit RandomDraws(uint64_t seed) : engine_(seed) {}
 
+  // The engine's next 64 bits (seeds of per-record generators).
+  uint64_t bits() { return engine_(); }
+
   // A number in [0, 1) with 53 random bits.
   double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 

@@ -13,6 +13,7 @@
 #ifndef ROOT_TApplication
 #define ROOT_TApplication
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ class TApplication : public TObject {
   // Why this application has no display although not in batch mode ("" when
   // it has one or is in batch mode). Never throws.
   const char* DisplayError() const { return fDisplayError.c_str(); }
+  // Publishes a status record on the display page, above the canvases: the
+  // page shows "state" (e.g. "running", "run ended", "job ended"), "run",
+  // "subrun", "event" (the last one), "events" and "rate" (events per second)
+  // and any other fields as "key: value" text. It replaces the record
+  // published before; nothing happens without a display. Never throws.
+  static void SetDisplayStatus(std::map<std::string, std::string> const& fields);
   Bool_t IsRunning() const { return fIsRunning; }
   Bool_t ReturnFromRun() const { return fReturnFromRun; }
   void SetReturnFromRun(Bool_t ret) { fReturnFromRun = ret; }

@@ -20,9 +20,19 @@ class TDirectory : public TNamed {
   ~TDirectory() override;
 
   const char* ClassName() const override { return "TDirectory"; }
-  // Makes this directory the current one. Sub-directories do not exist: a
-  // non-empty path is refused (error on standard error, false).
+  // Makes this directory the current one. Sub-directories exist only in
+  // files (TFile): here a non-empty path is refused (error on standard
+  // error, false).
   virtual Bool_t cd(const char* path = nullptr);
+  // Makes the sub-directory name (one level: no '/') and returns it; an
+  // existing one is returned with returnExistingDirectory, else refused.
+  // Null after an error on standard error (always, outside a file).
+  virtual TDirectory* mkdir(const char* name, const char* title = "",
+                            Bool_t returnExistingDirectory = kFALSE);
+  // The directory at path ("a/b" from this one, "/a" from the top of the
+  // file, ".." the parent; this one for "" or "."), or null when there is
+  // none. Directories belong to their file.
+  virtual TDirectory* GetDirectory(const char* path);
   // The object stored under namecycle ("name" or "name;cycle", the highest
   // cycle when none is given), or null. Histograms and graphs are new objects
   // that the caller owns; trees belong to their file.

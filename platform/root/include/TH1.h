@@ -1,4 +1,4 @@
-// TH1: the base of the binned histograms (TH1F, TH1I, TH2F). Bins are numbered
+// TH1: the base of the binned histograms (TH1F, TH1D, TH1I, TH2F, TH2D). Bins are numbered
 // as in ROOT: 0 is the underflow, 1..N the range, N+1 the overflow (per axis).
 // Statistics are kept as ROOT 5 keeps them: the sums of |w|, w², |w|·x and
 // |w|·x² over the fills that land inside the axis range; SetBinContent resets
@@ -139,6 +139,16 @@ class TH1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   // the contents).
   virtual void Sumw2(Bool_t flag = kTRUE);
   Int_t GetSumw2N() const { return static_cast<Int_t>(fSumw2.size()); }
+  // The sums of squared weights per cell: GetNcells() values with Sumw2 on,
+  // empty otherwise.
+  std::vector<Double_t> const& GetSumw2() const { return fSumw2; }
+  // The values given to SetMaximum / SetMinimum (-1111 when none was).
+  Double_t GetMaximumStored() const { return fMaximum; }
+  Double_t GetMinimumStored() const { return fMinimum; }
+  Double_t GetNormFactor() const { return fNormFactor; }
+  // Bar offset and width as fractions of the bin width (stored in 1/1000).
+  Float_t GetBarOffset() const { return Float_t(0.001 * fBarOffset); }
+  Float_t GetBarWidth() const { return Float_t(0.001 * fBarWidth); }
 
   // Shows (or hides) the statistics box; hiding sets kNoStats.
   virtual void SetStats(Bool_t stats = kTRUE);

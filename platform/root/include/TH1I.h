@@ -4,35 +4,22 @@
 #ifndef ROOT_TH1I
 #define ROOT_TH1I
 
-#include <vector>
-
 #include "TH1.h"
+#include "THistArray.h"
 
-class TH1I : public TH1 {
+class TH1I : public tarn::rootlayer::THistArray<TH1, Int_t> {
  public:
-  TH1I();
+  TH1I() = default;
   // nbinsx equal bins from xlow to xup, plus under- and overflow.
-  TH1I(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup);
+  TH1I(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup)
+      : THistArray(name, title, nbinsx, xlow, xup) {}
   // nbinsx bins between the nbinsx+1 edges in xbins (see TAxis::Set).
-  TH1I(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins);
-  TH1I(TH1I const& other);
-  TH1I& operator=(TH1I const& other);
+  TH1I(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins)
+      : THistArray(name, title, nbinsx, xbins) {}
+  TH1I(TH1I const&) = default;
+  TH1I& operator=(TH1I const&) = default;
 
   const char* ClassName() const override { return "TH1I"; }
-  void AddBinContent(Int_t bin) override;
-  void AddBinContent(Int_t bin, Double_t w) override;
-  // The contents, fNcells values.
-  const Int_t* GetArray() const { return fArray.data(); }
-
- protected:
-  Double_t RetrieveBinContent(Int_t bin) const override { return fArray[bin]; }
-  void UpdateBinContent(Int_t bin, Double_t content) override;
-  void ResizeArray(Int_t ncells) override { fArray.assign(ncells, 0); }
-  void ResetArray() override { fArray.assign(fArray.size(), 0); }
-  void StreamArray(tarn::rootlayer::JsonWriter& out) const override;
-
- private:
-  std::vector<Int_t> fArray;
 };
 
 #endif

@@ -26,18 +26,21 @@ constexpr char const* kSideFiles[] = {"-journal", "-wal", "-shm"};
 // like an SQLite database, so that those cases get plain messages.
 void checkExisting(std::string const& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) cannotOpen(path, std::string("cannot be opened: ") + std::strerror(errno));
+  if (::stat(path.c_str(), &st) != 0)
+    cannotOpen(path, std::string("cannot be opened: ") + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) cannotOpen(path, "is not a regular file");
   char head[sizeof kSQLiteMagic] = {};
   std::ifstream in(path, std::ios::binary);
   if (!in) cannotOpen(path, "cannot be opened for reading");
   in.read(head, sizeof head);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof head) || std::memcmp(head, kSQLiteMagic, sizeof head) != 0)
-    cannotOpen(path, "is not a ROOT file (it is not an SQLite container)");
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head) ||
+      std::memcmp(head, kSQLiteMagic, sizeof head) != 0)
+    cannotOpen(path, "is not a ROOT file (neither in ROOT's format nor an SQLite container)");
 }
 
 std::int64_t pragma(art::sqlite::Database& db, char const* name) {
-  art::sqlite::Statement s(db, (std::string("PRAGMA ") + name).c_str(), std::string("reading the file's ") + name);
+  art::sqlite::Statement s(db, (std::string("PRAGMA ") + name).c_str(),
+                           std::string("reading the file's ") + name);
   if (!s.step()) db.fail(std::string("the file has no ") + name);
   return s.integer(0, name);
 }
@@ -46,8 +49,10 @@ std::int64_t pragma(art::sqlite::Database& db, char const* name) {
 // directory is refused.
 void removeOld(std::string const& path) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) cannotOpen(path, "cannot be created: it is a directory");
-  for (std::string const& p : {path, path + kSideFiles[0], path + kSideFiles[1], path + kSideFiles[2]}) {
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    cannotOpen(path, "cannot be created: it is a directory");
+  for (std::string const& p :
+       {path, path + kSideFiles[0], path + kSideFiles[1], path + kSideFiles[2]}) {
     if (::unlink(p.c_str()) != 0 && errno != ENOENT)
       cannotOpen(path, "cannot be replaced: removing '" + p + "' failed: " + std::strerror(errno));
   }
@@ -68,7 +73,8 @@ ContainerFile::~ContainerFile() = default;
 
 void ContainerFile::openExisting() {
   checkExisting(path_);
-  db_ = std::make_unique<art::sqlite::Database>(path_, art::sqlite::Database::Mode::Read, "FileReadError");
+  db_ = std::make_unique<art::sqlite::Database>(path_, art::sqlite::Database::Mode::Read,
+                                                "FileReadError");
   try {
     std::int64_t const id = pragma(*db_, "application_id");
     if (id != art::datafile::kApplicationId)
@@ -76,7 +82,8 @@ void ContainerFile::openExisting() {
                             std::to_string(id) + ")");
     std::int64_t const version = pragma(*db_, "user_version");
     if (version != art::datafile::kFormatVersion)
-      cannotOpen(path_, "has container format version " + std::to_string(version) + "; this program reads version " +
+      cannotOpen(path_, "has container format version " + std::to_string(version) +
+                            "; this program reads version " +
                             std::to_string(art::datafile::kFormatVersion));
     readTableList();
   } catch (cet::exception const& e) {
@@ -93,7 +100,8 @@ void ContainerFile::create(Mode mode) {
     struct stat st;
     if (::lstat(path_.c_str(), &st) == 0) cannotOpen(path_, "already exists");
   }
-  db_ = std::make_unique<art::sqlite::Database>(path_, art::sqlite::Database::Mode::Create, "FileWriteError");
+  db_ = std::make_unique<art::sqlite::Database>(path_, art::sqlite::Database::Mode::Create,
+                                                "FileWriteError");
   try {
     db_->exec("PRAGMA application_id = " + std::to_string(art::datafile::kApplicationId) +
                   "; PRAGMA user_version = " + std::to_string(art::datafile::kFormatVersion) +
@@ -116,7 +124,8 @@ void ContainerFile::create(Mode mode) {
 }
 
 void ContainerFile::readTableList() {
-  art::sqlite::Statement s(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'", "listing the tables");
+  art::sqlite::Statement s(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'",
+                           "listing the tables");
   while (s.step()) {
     std::string const name = s.text(0, "table name", kMaxNameBytes);
     if (name == "Objects") hasObjects_ = true;
@@ -124,7 +133,8 @@ void ContainerFile::readTableList() {
   }
 }
 
-std::optional<ContainerFile::StoredObject> ContainerFile::read(std::string const& name, std::int64_t cycle) {
+std::optional<ContainerFile::StoredObject> ContainerFile::read(std::string const& name,
+                                                               std::int64_t cycle) {
   if (!hasObjects_) return std::nullopt;
   art::sqlite::Statement s(*db_,
                            cycle > 0 ? "SELECT cycle, class_name, title, json FROM Objects "
@@ -144,12 +154,14 @@ std::optional<ContainerFile::StoredObject> ContainerFile::read(std::string const
   return o;
 }
 
-std::int64_t ContainerFile::write(std::string const& name, std::string const& className, std::string const& title,
-                                  std::string const& json, bool overwrite) {
+std::int64_t ContainerFile::write(std::string const& name, std::string const& className,
+                                  std::string const& title, std::string const& json,
+                                  bool overwrite) {
   if (!writable_) db_->fail("writing object '" + name + "': the file is open for reading only");
   art::sqlite::Transaction t(*db_, "writing object '" + name + "'");
   if (overwrite) {
-    art::sqlite::Statement del(*db_, "DELETE FROM Objects WHERE name = ?", "removing the cycles of '" + name + "'");
+    art::sqlite::Statement del(*db_, "DELETE FROM Objects WHERE name = ?",
+                               "removing the cycles of '" + name + "'");
     del.bind(1, name).run();
   }
   std::int64_t cycle = 1;
@@ -159,8 +171,9 @@ std::int64_t ContainerFile::write(std::string const& name, std::string const& cl
     last.bind(1, name);
     if (last.step()) cycle = last.integer(0, "cycle", 0, INT32_MAX - 1) + 1;
   }
-  art::sqlite::Statement ins(*db_, "INSERT INTO Objects(name, cycle, class_name, title, json) VALUES(?, ?, ?, ?, ?)",
-                             "writing object '" + name + "'");
+  art::sqlite::Statement ins(
+      *db_, "INSERT INTO Objects(name, cycle, class_name, title, json) VALUES(?, ?, ?, ?, ?)",
+      "writing object '" + name + "'");
   ins.bind(1, name).bind(2, cycle).bind(3, className).bind(4, title).bind(5, json).run();
   t.commit();
   return cycle;

@@ -1,5 +1,7 @@
-// ContainerFile: the SQLite container under a TFile, the same container as
-// the framework's data files (marks in art/Framework/IO/Root/DataFileFormat.h):
+// ContainerFile: the SQLite container of the histogram files TFile wrote
+// before it wrote ROOT's format (read back by TFile, written only by tests
+// that make such files), the same container as the framework's data files
+// (marks in art/Framework/IO/Root/DataFileFormat.h):
 // opening and checking an existing one, or creating one, and the rows of its
 // table of objects
 //   Objects(name, cycle, class_name, title, json)   one row per written cycle
@@ -61,8 +63,8 @@ class ContainerFile {
   std::optional<StoredObject> read(std::string const& name, std::int64_t cycle);
   // Stores a new cycle of name and commits it; overwrite first removes the
   // earlier cycles. Returns the new cycle. Throws "FileWriteError".
-  std::int64_t write(std::string const& name, std::string const& className, std::string const& title,
-                     std::string const& json, bool overwrite);
+  std::int64_t write(std::string const& name, std::string const& className,
+                     std::string const& title, std::string const& json, bool overwrite);
   // Closes the connection; throws when SQLite cannot close it cleanly.
   void close();
 

@@ -1,5 +1,6 @@
 // Test helpers of the file layer: a scratch directory removed at the end of
-// the test, and plain SQLite access for making hostile files.
+// the test, histogram files in the SQLite form written before ROOT's format
+// was used, and plain SQLite access for making hostile files.
 #ifndef tarn_rootlayer_RioScratch_test_hh
 #define tarn_rootlayer_RioScratch_test_hh
 
@@ -11,6 +12,11 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "ContainerFile.hh"
+#include "TBufferJSON.h"
+#include "TObject.h"
 
 namespace riotest {
 
@@ -38,6 +44,15 @@ class Scratch {
   std::string path_;
 };
 
+// Writes objs into a new SQLite histogram file at path, as TFile wrote them
+// before it wrote ROOT's format: one row per object, in ROOT's JSON form.
+inline void writeSqliteFile(std::string const& path, std::vector<TObject const*> const& objs) {
+  tarn::rootlayer::ContainerFile file(path, tarn::rootlayer::ContainerFile::Mode::Recreate);
+  for (TObject const* o : objs)
+    file.write(o->GetName(), o->ClassName(), o->GetTitle(), TBufferJSON::ToJSON(o), false);
+  file.close();
+}
+
 // Runs sql on the file as a plain SQLite database (creating it if needed).
 inline void sql(std::string const& path, std::string const& statements) {
   sqlite3* db = nullptr;
@@ -50,8 +65,8 @@ inline void sql(std::string const& path, std::string const& statements) {
 }
 
 // Sets column `column` of the Objects rows named `name` to text.
-inline void setObjectColumn(std::string const& path, std::string const& name, std::string const& column,
-                            std::string const& text) {
+inline void setObjectColumn(std::string const& path, std::string const& name,
+                            std::string const& column, std::string const& text) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;

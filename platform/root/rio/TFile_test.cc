@@ -1,6 +1,7 @@
 // TFile: histograms and graphs written and read back, cycles, the options of
-// opening, the current directory, and hostile files and objects (zombies and
-// null objects after an error, never a crash).
+// opening, the current directory, and hostile SQLite histogram files and
+// objects (zombies and null objects after an error, never a crash). ROOT-format
+// files in detail: RootFile_test.cc.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,7 +59,9 @@ std::vector<std::unique_ptr<TObject>> sampleObjects() {
   return objs;
 }
 
-std::unique_ptr<TObject> get(TFile& f, char const* name) { return std::unique_ptr<TObject>(f.Get(name)); }
+std::unique_ptr<TObject> get(TFile& f, char const* name) {
+  return std::unique_ptr<TObject>(f.Get(name));
+}
 
 TEST(TFile, HistogramsReadBackAsWritten) {
   Scratch dir;
@@ -116,7 +119,8 @@ TEST(TFile, WeightedBinsKeepTheirErrorsAndGraphsTheirPoints) {
   ASSERT_EQ(back->GetSumw2N(), w.GetSumw2N());
   for (int bin = 0; bin <= 6; ++bin) {
     EXPECT_FLOAT_EQ(back->GetBinContent(bin), w.GetBinContent(bin)) << bin;
-    EXPECT_NEAR(back->GetBinError(bin), w.GetBinError(bin), 1e-14 * (1 + w.GetBinError(bin))) << bin;
+    EXPECT_NEAR(back->GetBinError(bin), w.GetBinError(bin), 1e-14 * (1 + w.GetBinError(bin)))
+        << bin;
   }
   EXPECT_DOUBLE_EQ(back->GetEntries(), w.GetEntries());
   EXPECT_DOUBLE_EQ(back->GetMean(), w.GetMean());
@@ -191,7 +195,8 @@ TEST(TFile, WritesNeedAFileOpenForWriting) {
     testing::internal::CaptureStderr();
     TObject const* obj = std::string(c.what) == "empty name" ? &unnamed : c.obj;
     EXPECT_EQ(c.file->WriteTObject(obj, c.name), 0) << c.what;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in <TFile::WriteTObject>"), std::string::npos)
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in <TFile::WriteTObject>"),
+              std::string::npos)
         << c.what;
   }
   EXPECT_GT(created.WriteTObject(&h), 0);
@@ -226,7 +231,8 @@ TEST(TFile, OpeningOptionsCreateReplaceOrRefuse) {
     testing::internal::CaptureStderr();
     TFile z(bad.c_str(), "RECREATE");
     EXPECT_TRUE(z.IsZombie()) << bad;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in <TFile::TFile>"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in <TFile::TFile>"),
+              std::string::npos);
   }
   EXPECT_EQ(TFile::Open(dir.file("missing.root").c_str()), nullptr);
 }
@@ -239,7 +245,8 @@ TEST(TFile, OpenFilesBecomeTheCurrentDirectory) {
   TH1F h("h", "h", 2, 0, 2);
   testing::internal::CaptureStderr();
   EXPECT_EQ(h.Write(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("not associated with a file"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("not associated with a file"),
+            std::string::npos);
   {
     TFile a(dir.file("a.root").c_str(), "RECREATE");
     EXPECT_EQ(gDirectory, &a);
@@ -267,21 +274,19 @@ TEST(TFile, FilesThatAreNotContainersAreZombies) {
   std::string const plain = dir.file("plain.db");
   riotest::sql(plain, "CREATE TABLE Objects(name TEXT); INSERT INTO Objects VALUES('h');");
   std::string const newer = dir.file("newer.root");
-  { TFile(newer.c_str(), "RECREATE"); }
+  riotest::writeSqliteFile(newer, {});
   riotest::sql(newer, "PRAGMA user_version = 2");
   std::string const full = dir.file("full.root");
-  {
-    TFile f(full.c_str(), "RECREATE");
-    TH1F h("h", "h", 1000, 0, 1);
-    f.WriteTObject(&h);
-  }
+  TH1F h("h", "h", 1000, 0, 1);
+  riotest::writeSqliteFile(full, {&h});
   std::string bytes;
   {
     std::ifstream in(full, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   std::string scrambled = bytes;
-  for (std::size_t i = 100; i < scrambled.size(); i += 7) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5a);
+  for (std::size_t i = 100; i < scrambled.size(); i += 7)
+    scrambled[i] = static_cast<char>(scrambled[i] ^ 0x5a);
 
   struct Case {
     char const* what;
@@ -332,34 +337,48 @@ TEST(TFile, DamagedObjectsAreReportedAndNotRebuilt) {
       {"cell count not matching the axis", [](auto& j) { j["fNcells"] = 7; }},
       {"a string among the contents", [](auto& j) { j["fArray"][2] = "x"; }},
       {"no bins", [](auto& j) { j["fXaxis"]["fNbins"] = 0; }},
-      {"a billion bins, six values", [](auto& j) {
+      {"a billion bins, six values",
+       [](auto& j) {
          j["fXaxis"]["fNbins"] = 1000000000;
          j["fNcells"] = 1000000002;
        }},
       {"fractional bin count", [](auto& j) { j["fXaxis"]["fNbins"] = 4.5; }},
-      {"infinite axis limit", [](auto& j) { j["fXaxis"]["fXmax"] = std::numeric_limits<double>::infinity(); }},
+      {"infinite axis limit",
+       [](auto& j) { j["fXaxis"]["fXmax"] = std::numeric_limits<double>::infinity(); }},
       {"NaN axis limit", [](auto& j) { j["fXaxis"]["fXmin"] = nullptr; }},
-      {"variable bins", [](auto& j) { j["fXaxis"]["fXbins"] = {0, 1, 2, 3, 4}; }},
+      {"fewer bin edges than bins",
+       [](auto& j) {
+         j["fXaxis"]["fXbins"] = {0, 1, 2, 3};
+       }},
+      {"bin edges that do not increase",
+       [](auto& j) {
+         j["fXaxis"]["fXbins"] = {0, 1, 1, 3, 4};
+       }},
       {"negative sum of squared weights", [](auto& j) { j["fSumw2"] = {0, 0, -1, 0, 0, 0}; }},
-      {"errors for some cells only", [](auto& j) { j["fSumw2"] = {1, 1}; }},
+      {"errors for some cells only",
+       [](auto& j) {
+         j["fSumw2"] = {1, 1};
+       }},
       {"colour beyond a short", [](auto& j) { j["fLineColor"] = 70000; }},
       {"missing statistics", [](auto& j) { j.erase("fTsumw"); }},
       {"axis that is not an object", [](auto& j) { j["fYaxis"] = 3; }},
       {"another class in the text", [](auto& j) { j["_typename"] = "TH1I"; }},
       {"a class that cannot be read back", [](auto& j) { j["_typename"] = "TF1"; }},
-      {"not an object", [](auto& j) { j = nlohmann::json::array({1, 2}); }},
+      {"not an object",
+       [](auto& j) {
+         j = nlohmann::json::array({1, 2});
+       }},
   };
   for (auto const& c : cases) {
     std::string const path = dir.file("damaged.root");
-    {
-      TFile f(path.c_str(), "RECREATE");
-      f.WriteTObject(&h);
-      f.WriteTObject(&h, "intact");
-    }
+    TH1F intactCopy(h);
+    intactCopy.SetName("intact");
+    riotest::writeSqliteFile(path, {&h, &intactCopy});
     nlohmann::json j = good;
     c.change(j);
     riotest::setObjectColumn(path, "h", "json", j.dump());
-    if (std::string(c.what) == "a class that cannot be read back") riotest::setObjectColumn(path, "h", "class_name", "TF1");
+    if (std::string(c.what) == "a class that cannot be read back")
+      riotest::setObjectColumn(path, "h", "class_name", "TF1");
     TFile f(path.c_str());
     testing::internal::CaptureStderr();
     TObject* obj = f.Get("h");
@@ -372,10 +391,9 @@ TEST(TFile, DamagedObjectsAreReportedAndNotRebuilt) {
   }
   // Text that is not JSON, and rows of the wrong types.
   std::string const path = dir.file("rows.root");
-  {
-    TFile f(path.c_str(), "RECREATE");
-    f.WriteTObject(&h, "text");
-  }
+  TH1F text(h);
+  text.SetName("text");
+  riotest::writeSqliteFile(path, {&text});
   riotest::setObjectColumn(path, "text", "json", "{\"_typename\": \"TH1F\", [[[");
   riotest::sql(path,
                "ALTER TABLE Objects RENAME TO Old;"
@@ -388,7 +406,8 @@ TEST(TFile, DamagedObjectsAreReportedAndNotRebuilt) {
   for (char const* name : {"text", "blob", "cycle"}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(f.Get(name), nullptr) << name;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos) << name;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos)
+        << name;
   }
 }
 

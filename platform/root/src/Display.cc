@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "DisplayPage.hh"
+#include "FileBrowser.hh"
 #include "JsonWriter.hh"
 #include "Messages.hh"
 #include "TCanvas.h"
@@ -187,6 +188,7 @@ void Display::stop() {
   port_ = 0;
   std::lock_guard<std::mutex> lock(mutex_);
   canvases_.clear();
+  status_.clear();
   ++version_;
 }
 
@@ -203,6 +205,16 @@ void Display::publish(int id, std::string const& name, std::string const& title,
   entry.json = std::move(snapshot);
 }
 
+void Display::setStatus(std::map<std::string, std::string> const& fields) {
+  std::map<std::string, std::string> kept;
+  for (auto const& [key, text] : fields) {
+    if (kept.size() == kMaxStatusFields) break;
+    kept.emplace(key.substr(0, kMaxStatusText), text.substr(0, kMaxStatusText));
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_ = std::move(kept);
+}
+
 void Display::remove(int id) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (canvases_.erase(id) > 0) ++version_;
@@ -214,6 +226,10 @@ std::string Display::canvasListJSON() const {
   out.beginObject();
   out.field("version", static_cast<long long>(version_));
   out.field("quit", quit_.load());
+  out.key("status");
+  out.beginObject();
+  for (auto const& [key, text] : status_) out.field(key, text);
+  out.endObject();
   out.key("canvases");
   out.beginArray();
   for (auto const& [id, entry] : canvases_) {
@@ -297,6 +313,7 @@ void Display::installRoutes(DisplaySettings const& settings) {
     quit_ = true;
     res.set_content("{\"quit\":true}", kJson);
   });
+  installFileBrowserRoutes(http);
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!settings.jsrootDir.empty() &&

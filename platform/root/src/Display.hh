@@ -60,6 +60,12 @@ class Display {
                std::string const& json);
   // Forgets canvas `id`.
   void remove(int id);
+  // Replaces the status record that the page shows above the canvases (run,
+  // event, rate, state; see TApplication::SetDisplayStatus). At most
+  // kMaxStatusFields fields of kMaxStatusText characters each are kept.
+  void setStatus(std::map<std::string, std::string> const& fields);
+  static constexpr std::size_t kMaxStatusFields = 16;
+  static constexpr std::size_t kMaxStatusText = 200;
 
   // True while a Quit request from the page waits to be taken.
   bool quitRequested() const { return quit_.load(); }
@@ -87,6 +93,7 @@ class Display {
 
   mutable std::mutex mutex_;
   std::map<int, Entry> canvases_;
+  std::map<std::string, std::string> status_;
   long version_ = 0;
   std::atomic<bool> running_{false};
   std::atomic<bool> quit_{false};

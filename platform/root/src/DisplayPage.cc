@@ -12,6 +12,11 @@ const char* const kDisplayPage = R"PAGE(<!DOCTYPE html>
   header { display: flex; gap: 1em; align-items: center; padding: 0.5em 1em; background: #1f2a3a; color: #fff; }
   header h1 { font-size: 1.1em; margin: 0; }
   #status { flex: 1; font-size: 0.9em; }
+  #run { font-size: 1em; font-variant-numeric: tabular-nums; }
+  #run .state { padding: 0.1em 0.5em; border-radius: 0.3em; margin-left: 0.5em; background: #2f7d32; }
+  body[data-run-state="run ended"] #run .state, body[data-run-state="job ended"] #run .state { background: #c62828; }
+  #banner { display: none; padding: 0.6em 1em; background: #fdecea; color: #8a1c1c; border-bottom: 2px solid #c62828; font-weight: bold; }
+  body[data-run-state="run ended"] #banner, body[data-run-state="job ended"] #banner { display: block; }
   #quit { font-size: 1em; padding: 0.2em 1em; }
   nav { padding: 0.5em 1em; font-size: 0.9em; }
   nav a { margin-right: 1.2em; }
@@ -25,9 +30,11 @@ const char* const kDisplayPage = R"PAGE(<!DOCTYPE html>
 <body data-state="starting">
 <header>
   <h1>tarndaq display</h1>
+  <span id="run" aria-live="polite"></span>
   <span id="status">connecting&hellip;</span>
   <button id="quit" type="button">Quit</button>
 </header>
+<div id="banner" role="status"></div>
 <nav id="list" aria-label="canvases"></nav>
 <main id="canvases"></main>
 <script type="module">
@@ -39,11 +46,15 @@ let jsroot = null;
 
 try {
   // Only the drawing modules: the full package also loads 3-D and GUI code.
-  const [core, drawing] = await Promise.all([import('/jsroot/modules/core.mjs'), import('/jsroot/modules/draw.mjs')]);
+  const [core, drawing, painters] = await Promise.all([import('/jsroot/modules/core.mjs'),
+    import('/jsroot/modules/draw.mjs'), import('/jsroot/modules/base/ObjectPainter.mjs')]);
   jsroot = { parse: core.parse, settings: core.settings, draw: drawing.draw, redraw: drawing.redraw,
-             cleanup: drawing.cleanup };
+             cleanup: drawing.cleanup, canvasPainter: painters.getElementCanvPainter };
   // Compiled functions cannot be re-evaluated here: draw their saved points.
   jsroot.settings.PreferSavedPoints = true;
+  // Pads of divided canvases (4 x 5 channels) are about 175 x 100 pixels:
+  // draw their axes and titles too, which JSROOT leaves out below 150 x 100.
+  jsroot.settings.SmallPad = { width: 60, height: 40 };
 } catch (err) {
   statusLine.textContent = 'JSROOT could not be loaded (' + err + '); canvases are listed only';
 }
@@ -66,7 +77,10 @@ function makeSection(c) {
   const link = document.createElement('a');
   link.href = '#' + section.id;
   list.append(link);
-  return { section, link, drawing, name, title, version: -1, drawn: false, busy: false };
+  // sent: the log flags of each pad (by pad name) as the process sent them;
+  // user: what the user changed on each pad (log flags, zoomed ranges).
+  return { section, link, drawing, name, title, version: -1, drawn: false, busy: false,
+           sent: new Map(), user: new Map() };
 }
 
 function label(entry, c) {
@@ -79,12 +93,75 @@ function label(entry, c) {
   entry.drawing.style.height = Math.round(width * c.height / Math.max(c.width, 1)) + 'px';
 }
 
+// The view the user chose is kept across the redraws of new snapshots, which
+// replace every pad's object: a log scale set from the context menu and the
+// ranges zoomed with the mouse. A choice equal to what the process sends is
+// forgotten, so that the process's own settings apply again.
+const kLogFlags = ['fLogx', 'fLogy', 'fLogz'];
+
+// Every pad of a canvas object, the canvas itself first, by name.
+function padsOf(obj, out = []) {
+  out.push(obj);
+  for (const sub of obj?.fPrimitives?.arr ?? [])
+    if (sub && sub._typename === 'TPad') padsOf(sub, out);
+  return out;
+}
+
+// Reads what the user changed on the drawn canvas into entry.user.
+function captureView(entry) {
+  const painter = entry.drawn && jsroot.canvasPainter ? jsroot.canvasPainter(entry.drawing) : null;
+  if (!painter) return;
+  painter.forEachPainterInPad(pp => {
+    const pad = pp.getRootPad?.();
+    if (!pad) return;
+    const sent = entry.sent.get(pad.fName);
+    const view = {};
+    for (const flag of kLogFlags)
+      if (sent && (pad[flag] ?? 0) !== sent[flag]) view[flag] = pad[flag];
+    const fp = pp.getFramePainter?.();
+    for (const axis of ['x', 'y']) {
+      const lo = fp?.[`zoom_${axis}min`], hi = fp?.[`zoom_${axis}max`];
+      if (fp?.zoomChangedInteractive(axis) && lo !== hi) view[axis] = [lo, hi];
+    }
+    if (Object.keys(view).length > 0) entry.user.set(pad.fName, view);
+    else entry.user.delete(pad.fName);
+  }, 'pads');
+}
+
+// Puts the user's log flags into a new snapshot, noting what was sent.
+function applyLogFlags(entry, obj) {
+  entry.sent.clear();
+  for (const pad of padsOf(obj)) {
+    const sent = {};
+    for (const flag of kLogFlags) sent[flag] = pad[flag] ?? 0;
+    entry.sent.set(pad.fName, sent);
+    const view = entry.user.get(pad.fName);
+    for (const flag of kLogFlags) if (view && flag in view) pad[flag] = view[flag];
+  }
+}
+
+// Zooms the redrawn pads to the user's ranges again.
+async function applyZoom(entry) {
+  const painter = jsroot.canvasPainter ? jsroot.canvasPainter(entry.drawing) : null;
+  if (!painter || entry.user.size === 0) return;
+  const zooms = [];
+  painter.forEachPainterInPad(pp => {
+    const view = entry.user.get(pp.getRootPad?.()?.fName);
+    const fp = pp.getFramePainter?.();
+    if (!view || !fp) return;
+    for (const axis of ['x', 'y']) if (view[axis]) zooms.push(fp.zoom(axis, view[axis][0], view[axis][1], true));
+  }, 'pads');
+  await Promise.all(zooms);
+}
+
 async function drawCanvas(entry, c) {
   entry.busy = true;
   try {
     const reply = await fetch('/api/canvas/' + c.id, { cache: 'no-store' });
     if (!reply.ok || !jsroot) return;
     const obj = jsroot.parse(await reply.text());
+    captureView(entry);
+    applyLogFlags(entry, obj);
     try {
       if (entry.drawn) await jsroot.redraw(entry.drawing, obj);
       else await jsroot.draw(entry.drawing, obj);
@@ -93,6 +170,8 @@ async function drawCanvas(entry, c) {
       await jsroot.draw(entry.drawing, obj);
     }
     entry.drawn = true;
+    await applyZoom(entry);
+    entry.section.dataset.userView = String(entry.user.size);
     entry.version = c.version;
     entry.section.dataset.drawnVersion = String(c.version);
   } finally {
@@ -100,10 +179,45 @@ async function drawCanvas(entry, c) {
   }
 }
 
+const runLine = document.getElementById('run');
+const banner = document.getElementById('banner');
+
+// The job's status record: run, last event, event rate and state, as text.
+function showStatus(status) {
+  const state = status.state ?? '';
+  document.body.dataset.runState = state;
+  document.body.dataset.run = status.run ?? '';
+  document.body.dataset.event = status.event ?? '';
+  runLine.replaceChildren();
+  const parts = [];
+  if (status.run !== undefined) parts.push('run ' + status.run + (status.subrun ? ' (subrun ' + status.subrun + ')' : ''));
+  if (status.event !== undefined) parts.push('last event ' + status.event);
+  if (status.events !== undefined) parts.push(status.events + ' events');
+  if (status.rate !== undefined) parts.push(status.rate + (state === 'running' ? ' events/s' : ' events/s on average'));
+  for (const [key, value] of Object.entries(status))
+    if (!['state', 'run', 'subrun', 'event', 'events', 'rate'].includes(key)) parts.push(key + ': ' + value);
+  const text = document.createElement('span');
+  text.className = 'numbers';
+  text.textContent = parts.join(' \u00b7 ');
+  runLine.append(text);
+  if (state) {
+    const badge = document.createElement('span');
+    badge.className = 'state';
+    badge.textContent = state;
+    runLine.append(badge);
+  }
+  const ended = state === 'run ended' || state === 'job ended';
+  banner.textContent = !ended ? '' : (status.run !== undefined ? 'Run ' + status.run + ' ended' : 'Ended') +
+      (status.events !== undefined ? ' after ' + status.events + ' events' : '') +
+      (state === 'job ended' ? '; the job has finished: the canvases show the final state, Quit ends it'
+                             : '; the canvases show its final state');
+}
+
 async function poll() {
   try {
     const reply = await fetch('/api/canvases', { cache: 'no-store' });
     const state = await reply.json();
+    showStatus(state.status ?? {});
     const alive = new Set();
     for (const c of state.canvases) {
       alive.add(c.id);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -110,6 +111,27 @@ TEST_F(DisplayTest, ListsCanvasesAndFollowsUpdates) {
   EXPECT_FALSE(has(get("/api/canvases"), "onerror"));
   get("/api/canvas/" + id, 404);
   get("/api/canvas/99999999999999", 404);
+}
+
+TEST_F(DisplayTest, PublishesTheStatusRecordAsTextWithinItsBounds) {
+  TApplication::SetDisplayStatus({{"state", "running"}});  // no display yet: nothing kept
+  startApplication();
+  EXPECT_TRUE(has(get("/api/canvases"), "\"status\":{}"));
+  TApplication::SetDisplayStatus({{"state", "run ended"}, {"run", "7"}, {"event", "<b>42</b>"}});
+  std::string const list = get("/api/canvases");
+  EXPECT_TRUE(has(list,
+                  "\"status\":{\"event\":\"\\u003cb\\u003e42\\u003c/b\\u003e\",\"run\":\"7\","
+                  "\"state\":\"run ended\"}"))
+      << list;
+  // A record beyond the bounds is cut to them; a new record replaces the old.
+  std::map<std::string, std::string> big;
+  for (int i = 0; i < 40; ++i) big["k" + std::to_string(100 + i)] = std::string(1000, 'x');
+  TApplication::SetDisplayStatus(big);
+  std::string const cut = get("/api/canvases");
+  EXPECT_FALSE(has(cut, "run ended"));
+  EXPECT_TRUE(has(cut, "\"k115\":\"" + std::string(Display::kMaxStatusText, 'x') + "\""));
+  EXPECT_FALSE(has(cut, "\"k116\"")) << "at most 16 fields";
+  EXPECT_FALSE(has(cut, std::string(Display::kMaxStatusText + 1, 'x')));
 }
 
 TEST_F(DisplayTest, RefreshPublishesEveryPadAsItIsNow) {

@@ -31,6 +31,11 @@ TApplication::~TApplication() {
   if (gApplication == this) gApplication = nullptr;
 }
 
+void TApplication::SetDisplayStatus(std::map<std::string, std::string> const& fields) {
+  tarn::rootlayer::Display& display = tarn::rootlayer::Display::instance();
+  if (display.active()) display.setStatus(fields);
+}
+
 void TApplication::ParseOptions(Int_t* argc, char** argv) {
   if (argc == nullptr || argv == nullptr || *argc <= 0) {
     fArgc = 0;

@@ -29,6 +29,19 @@ Bool_t TDirectory::cd(const char* path) {
 
 TObject* TDirectory::Get(const char*) { return nullptr; }
 
+TDirectory* TDirectory::mkdir(const char* name, const char*, Bool_t) {
+  tarn::rootlayer::printError(std::string(ClassName()) + "::mkdir",
+                              std::string("directory \"") + (name ? name : "") +
+                                  "\" cannot be made in " + GetName() +
+                                  ", which is not a directory of a file");
+  return nullptr;
+}
+
+TDirectory* TDirectory::GetDirectory(const char* path) {
+  std::string const p = path ? path : "";
+  return (p.empty() || p == ".") ? this : nullptr;
+}
+
 Int_t TDirectory::WriteTObject(const TObject* obj, const char*, Option_t*, Int_t) {
   tarn::rootlayer::printError(std::string(ClassName()) + "::WriteTObject",
                               std::string("the current directory (") + GetName() +

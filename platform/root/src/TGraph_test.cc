@@ -1,7 +1,10 @@
-// Graphs: points, writable arrays, and the frame histogram's y range.
+// Graphs: points, writable arrays, the frame histogram's y range, and the
+// errors of TGraphErrors following the point count.
 #include <gtest/gtest.h>
 
+#include "TBufferJSON.h"
 #include "TGraph.h"
+#include "TGraphErrors.h"
 #include "TH1F.h"
 
 namespace {
@@ -35,6 +38,43 @@ TEST(TGraph, YAxisRangeFixesTheDrawnRange) {
   EXPECT_STREQ(g.GetHistogram()->GetTitle(), "Ch 3");
   TGraph copy(g);
   EXPECT_DOUBLE_EQ(copy.GetHistogram()->GetMaximum(), 2020);
+}
+
+TEST(TGraphErrors, ErrorsFollowThePointCount) {
+  const double x[3] = {1, 2, 3}, y[3] = {4, 5, 6}, ey[3] = {0.1, 0.2, 0.3};
+  TGraphErrors g(3, x, y, nullptr, ey);
+  EXPECT_EQ(g.GetN(), 3);
+  EXPECT_DOUBLE_EQ(g.GetErrorX(1), 0);
+  EXPECT_DOUBLE_EQ(g.GetErrorY(2), 0.3);
+  EXPECT_DOUBLE_EQ(g.GetErrorY(3), -1);
+  EXPECT_DOUBLE_EQ(g.GetErrorX(-1), -1);
+  g.SetPointError(5, 0.5, 0.6);  // grows the graph, as SetPoint does
+  EXPECT_EQ(g.GetN(), 6);
+  EXPECT_DOUBLE_EQ(g.GetEX()[5], 0.5);
+  EXPECT_DOUBLE_EQ(g.GetErrorY(4), 0);
+  g.SetPoint(7, 1, 1);  // growing through the base keeps the error arrays in step
+  EXPECT_DOUBLE_EQ(g.GetErrorY(7), 0);
+  g.GetEY()[7] = 2;
+  TGraphErrors copy(g);
+  EXPECT_DOUBLE_EQ(copy.GetErrorY(7), 2);
+  copy.Set(2);
+  EXPECT_DOUBLE_EQ(copy.GetErrorY(1), 0.2);
+  EXPECT_DOUBLE_EQ(copy.GetErrorY(2), -1);
+  const float fx[2] = {1, 2}, fy[2] = {3, 4}, fex[2] = {0.5f, 0.25f};
+  TGraphErrors h(2, fx, fy, fex);
+  EXPECT_DOUBLE_EQ(h.GetErrorX(1), 0.25);
+  EXPECT_TRUE(h.InheritsFrom("TGraph"));
+  EXPECT_EQ(TGraphErrors(-2).GetN(), 0);
+}
+
+TEST(TGraphErrors, JsonFormAddsTheErrorArraysAfterTheGraph) {
+  TGraphErrors g(2);
+  g.SetPoint(1, 4, 5);
+  g.SetPointError(1, 0.5, 1.5);
+  const std::string json = TBufferJSON::ToJSON(&g);
+  EXPECT_EQ(json.rfind("{\"_typename\":\"TGraphErrors\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"fMaximum\":-1111,\"fEX\":[0,0.5],\"fEY\":[0,1.5]}"), std::string::npos)
+      << json;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "JsonWriter.hh"
 #include "Messages.hh"
-#include "TH2F.h"
 
 TH2::TH2() = default;
 
@@ -148,44 +147,4 @@ void TH2::StreamExtraStats(tarn::rootlayer::JsonWriter& out) const {
   out.field("fTsumwy", fTsumwy);
   out.field("fTsumwy2", fTsumwy2);
   out.field("fTsumwxy", fTsumwxy);
-}
-
-TH2F::TH2F() {
-  SetupCells();
-}
-
-TH2F::TH2F(const char* name, const char* title, Int_t nbinsx, Double_t xlow, Double_t xup,
-           Int_t nbinsy, Double_t ylow, Double_t yup)
-    : TH2(name, title, nbinsx, xlow, xup, nbinsy, ylow, yup) {
-  SetupCells();
-}
-
-TH2F::TH2F(const char* name, const char* title, Int_t nbinsx, const Double_t* xbins, Int_t nbinsy,
-           const Double_t* ybins)
-    : TH2(name, title, nbinsx, xbins, nbinsy, ybins) {
-  SetupCells();
-}
-
-TH2F::TH2F(TH2F const& other) : TH2(other), fArray(other.fArray) {}
-
-TH2F& TH2F::operator=(TH2F const& other) {
-  if (this != &other) {
-    TH2::operator=(other);
-    fArray = other.fArray;
-  }
-  return *this;
-}
-
-void TH2F::AddBinContent(Int_t bin) {
-  if (bin >= 0 && bin < fNcells) fArray[bin] += 1.f;
-}
-
-void TH2F::AddBinContent(Int_t bin, Double_t w) {
-  if (bin >= 0 && bin < fNcells) fArray[bin] += static_cast<Float_t>(w);
-}
-
-void TH2F::StreamArray(tarn::rootlayer::JsonWriter& out) const {
-  out.beginArray();
-  for (Float_t v : fArray) out.value(v);
-  out.endArray();
 }

@@ -25,6 +25,7 @@ constexpr ClassBase kHierarchy[] = {
     {"TNamed", "TObject"},        {"TAxis", "TNamed"},         {"TH1", "TNamed"},
     {"TH1F", "TH1"},              {"TH1I", "TH1"},             {"TH2", "TH1"},
     {"TH2F", "TH2"},              {"TGraph", "TNamed"},        {"TF1", "TNamed"},
+    {"TH1D", "TH1"},              {"TH2D", "TH2"},             {"TGraphErrors", "TGraph"},
     {"TCollection", "TObject"},   {"TSeqCollection", "TCollection"}, {"TList", "TSeqCollection"},
     {"TVirtualPad", "TObject"},   {"TPad", "TVirtualPad"},     {"TCanvas", "TPad"},
     {"TApplication", "TObject"},  {"TSystem", "TNamed"},       {"TROOT", "TNamed"},

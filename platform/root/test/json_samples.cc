@@ -1,6 +1,7 @@
 // root_json_samples OUTDIR: writes the ROOT JSON form of a few objects (a
 // fitted TH1F, a TH1I with an extended axis, a TH2F, a TGraph with a fixed y
-// range, a TF1 and a divided TCanvas holding them) into OUTDIR, one file per
+// range, a TF1, a divided TCanvas holding them, a TH1D, a TH2D of variable
+// bins and a TGraphErrors) into OUTDIR, one file per
 // object, for the JSROOT test to parse and draw.
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,11 @@
 #include "TCanvas.h"
 #include "TF1.h"
 #include "TGraph.h"
+#include "TGraphErrors.h"
+#include "TH1D.h"
 #include "TH1F.h"
 #include "TH1I.h"
+#include "TH2D.h"
 #include "TH2F.h"
 #include "TROOT.h"
 
@@ -68,8 +72,24 @@ int writeSamples(std::string const& dir) {
   graph.SetLineColor(4);
   graph.Draw("AL+");
 
-  bool ok = write(dir, "th1f", &gauss) && write(dir, "th1i", &counts) && write(dir, "th2f", &map) &&
-            write(dir, "tgraph", &graph) && write(dir, "tf1", &fit) && write(dir, "tcanvas", &canvas);
+  // Double-precision and error-carrying classes, written alone.
+  TH1D fine("fine", "Fine;t [s];n", 4, 0, 4);
+  fine.Fill(1.5, 1.0 + 1e-12);
+  fine.Fill(2.5, 3);
+  const double xedges[] = {0, 1, 3, 7}, yedges[] = {-2, 0, 5};
+  TH2D vmap("vmap", "Variable map", 3, xedges, 2, yedges);
+  vmap.Fill(2, 1, 0.5);
+  vmap.Fill(6, -1, 2);
+  const double gx[3] = {1, 2, 3}, gy[3] = {10, 20, 15}, gex[3] = {0.1, 0.1, 0.2},
+               gey[3] = {1, 2, 3};
+  TGraphErrors errors(3, gx, gy, gex, gey);
+  errors.SetTitle("With errors");
+
+  bool ok = write(dir, "th1d", &fine) && write(dir, "th2d", &vmap) &&
+            write(dir, "tgrapherrors", &errors) && write(dir, "th1f", &gauss) &&
+            write(dir, "th1i", &counts) && write(dir, "th2f", &map) &&
+            write(dir, "tgraph", &graph) && write(dir, "tf1", &fit) &&
+            write(dir, "tcanvas", &canvas);
   if (!ok) std::fprintf(stderr, "root_json_samples: cannot write into %s\n", dir.c_str());
   return ok ? 0 : 1;
 }

@@ -72,6 +72,26 @@ svg = await svgOf('tgraph', graph, 'AL');
 check(texts(svg).includes('Ch 7'), 'TGraph drawn with its title');
 check(texts(svg).includes('2100') || texts(svg).includes('2,100') || texts(svg).includes('2.1'), 'TGraph y axis follows SetRangeUser');
 
+// Double-precision histograms and a graph with errors.
+const th1d = load('th1d');
+check(th1d._typename === 'TH1D' && th1d.fArray[2] === 1 + 1e-12 && th1d.fArray[3] === 3, 'TH1D: contents kept in double precision');
+svg = await svgOf('th1d', th1d, '');
+check(texts(svg).includes('Fine'), 'TH1D drawn with its title');
+const th2d = load('th2d');
+check(th2d._typename === 'TH2D' && th2d.fNcells === 5 * 4 && th2d.fXaxis.fXbins.join() === '0,1,3,7',
+      'TH2D: cells and variable x bins');
+check(th2d.fArray[2 + 5 * 2] === 0.5 && th2d.fArray[3 + 5 * 1] === 2, 'TH2D: contents in their global bins');
+svg = await svgOf('th2d', th2d, 'col');
+check(texts(svg).includes('Variable map'), 'TH2D drawn with COL');
+const ge = load('tgrapherrors');
+check(ge._typename === 'TGraphErrors' && ge.fNpoints === 3 && ge.fEY.join() === '1,2,3' && ge.fEX[2] === 0.2,
+      'TGraphErrors: points and errors');
+svg = await svgOf('tgrapherrors', ge, 'AP');
+check(texts(svg).includes('With errors'), 'TGraphErrors drawn with its title');
+// Each point's bar: a vertical line to the error, then a short cap across it.
+const bars = [...svg.matchAll(/V-(\d+)m3,0h-6/g)].map(m => Number(m[1]));
+check(bars.length === 3 && bars[1] > 1.5 * bars[0] && bars[2] > 1.4 * bars[1], 'TGraphErrors drawn with error bars as long as its errors');
+
 // Function alone.
 svg = await svgOf('tf1', load('tf1'), '');
 check(svg.includes('<path'), 'TF1 drawn from its saved points');

@@ -16,7 +16,8 @@
 // fit its payload, no channels, a digitizer record cut short; with random_only
 // a trigger fragment shorter than its record) is skipped, with one error line
 // per run and kind of fault. The display needs an application
-// (RootApplication) in the job to be shown live.
+// (RootApplication) in the job to be shown live. At the end of each run both
+// histograms are kept in the job's histogram file (RunArchive.hh).
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -29,7 +30,9 @@
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/DisplayStyle.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
+#include "tarndaq/online/ArtModules/RunArchive.hh"
 
 #include "TCanvas.h"
 #include "TH2F.h"
@@ -61,6 +64,8 @@ class MonitorBaseline : public art::EDAnalyzer {
   // fragments, refreshing the canvas after fragments whose sequence ID is a
   // multiple of the prescale.
   void analyze(art::Event const& e) override;
+  // Keeps "mean" and "sigma" in the job's histogram file.
+  void endRun(art::Run const& r) override;
 
  private:
   // Whether the trigger product says the event is to be used (and logs why not).
@@ -74,6 +79,7 @@ class MonitorBaseline : public art::EDAnalyzer {
   bool random_only_;
   int prescale_;
   SkipLog skips_{"MonitorBaseline"};
+  RunArchive archive_{"MonitorBaseline"};
 };
 
 MonitorBaseline::MonitorBaseline(fhicl::ParameterSet const& ps)
@@ -97,10 +103,14 @@ void MonitorBaseline::beginRun(art::Run const&) {
   hist_[0] = std::make_unique<TH2F>("mean", "Mean", 40, 0, 40, 4096, 0, 4096);
   hist_[0]->Draw("COL");
   hist_[0]->SetStats(false);
+  display::axisTitles(hist_[0]->GetXaxis(), hist_[0]->GetYaxis(),
+                      "global channel (board #times 8 + channel)", "mean [ADC counts]");
   canvas_->cd(2);
   hist_[1] = std::make_unique<TH2F>("sigma", "Sigma", 40, 0, 40, 1024, 0, 3);
   hist_[1]->Draw("COL");
   hist_[1]->SetStats(false);
+  display::axisTitles(hist_[1]->GetXaxis(), hist_[1]->GetYaxis(),
+                      "global channel (board #times 8 + channel)", "sigma [ADC counts]");
   canvas_->Update();
   skips_.newRun();
 }
@@ -159,6 +169,11 @@ void MonitorBaseline::fillFragment(artdaq::Fragment const& f) {
     hist_[0]->Fill(lg, mean);
     hist_[1]->Fill(lg, sigma);
   }
+}
+
+void MonitorBaseline::endRun(art::Run const&) {
+  for (auto const& h : hist_)
+    if (h && !archive_.keep(*h)) return;
 }
 
 }  // namespace tarn

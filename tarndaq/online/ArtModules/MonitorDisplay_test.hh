@@ -205,12 +205,14 @@ inline Shown runShown(ScratchDir const& dir, std::string const& text, unsigned e
 }
 
 // The objects drawn on a canvas or pad (sub-pads excluded), with their draw
-// options in "_drawopt".
-inline std::vector<json> drawn(json const& pad) {
+// options in "_drawopt"; the legends and labels (TLegend) only when asked
+// for by kind "TLegend", the data objects otherwise.
+inline std::vector<json> drawn(json const& pad, std::string const& kind = "") {
   std::vector<json> objects;
   json const& list = pad["fPrimitives"];
   for (std::size_t i = 0; i < list["arr"].size(); ++i) {
-    if (list["arr"][i]["_typename"] == "TPad") continue;
+    std::string const type = list["arr"][i]["_typename"];
+    if (type == "TPad" || ((type == "TLegend") != (kind == "TLegend"))) continue;
     json o = list["arr"][i];
     o["_drawopt"] = list["opt"][i];
     objects.push_back(o);

@@ -26,6 +26,13 @@
 // fragment shorter than its record): one log line per run and kind of fault.
 // A channel whose fit is refused or fails gets no line in the fit table but
 // one log line naming the channel and the reason.
+//
+// Every spectrum's pad carries the label "Ch <lg>". At the end of each run the
+// job's histogram file (RunArchive.hh) gets every monitored spectrum with its
+// fit ("Ser<lg>", the fitted function in its function list), the occupancy,
+// and the fit results by channel: one histogram per parameter
+// ("ser_fit_lambda", ..., "ser_fit_Pexp", bin lg + 1 holding the value and
+// its error) and "ser_fit_chi2ndf"; a channel without a fit result stays 0.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -38,7 +45,9 @@
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/DisplayStyle.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
+#include "tarndaq/online/ArtModules/RunArchive.hh"
 #include "tarndaq/online/ArtModules/SerModel.hh"
 
 #include "TCanvas.h"
@@ -46,6 +55,7 @@
 #include "TFile.h"
 #include "TH1F.h"
 #include "TH1I.h"
+#include "TLegend.h"
 #include "TRootCanvas.h"
 #include "TVirtualPad.h"
 
@@ -135,6 +145,11 @@ class MonitorSer : public art::EDAnalyzer {
   // spectrum into file first when it is not null. A channel without a fit
   // result (refused or failed) gets a log line instead of a table line.
   void printFits(TFile* file);
+  // Keeps the spectra, the occupancy and the fit results in the job's
+  // histogram file; results[i] is null for a channel without a fit.
+  void archiveRun();
+  // Draws channel i's label on its pad (the current pad).
+  void drawLabel(int channel);
 
   std::string board_type_;
   float start_us_;
@@ -148,6 +163,11 @@ class MonitorSer : public art::EDAnalyzer {
   std::array<std::unique_ptr<TH1I>, kChannels> hists_;
   std::unique_ptr<TH1F> occupancy_;
   std::unique_ptr<TF1> fitfun_;
+  std::array<std::unique_ptr<TLegend>, kChannels> labels_;
+  // The fit results of the last run end by channel: chi2/ndf, then the
+  // parameters and their errors; empty for a channel without a fit.
+  std::array<std::vector<double>, kChannels> results_;
+  RunArchive archive_{"MonitorSer"};
   bool window_reported_ = false;  // this run's window problem was logged
   SkipLog skips_{"MonitorSer"};
 };
@@ -201,6 +221,14 @@ void MonitorSer::makeCanvases() {
   canvas_[2]->cd();
   occupancy_ = std::make_unique<TH1F>("occupancy", "Channel Occupancy in Laser", 42, -0.5, 41.5);
   occupancy_->Draw("");
+  display::axisTitles(occupancy_->GetXaxis(), occupancy_->GetYaxis(),
+                      "global channel (bin 41: events)",
+                      "events in the trigger (share of events at run end)");
+}
+
+void MonitorSer::drawLabel(int channel) {
+  if (!labels_[channel]) labels_[channel] = display::channelLabel(channel);
+  labels_[channel]->Draw();
 }
 
 void MonitorSer::makeHistogram(int channel) {
@@ -220,7 +248,10 @@ void MonitorSer::makeHistogram(int channel) {
   }
   h->SetTitle(format("Title %d", channel).c_str());
   h->SetFillColor(3);
+  display::axisTitles(h->GetXaxis(), h->GetYaxis(), "charge [ADC counts #times samples]", "events",
+                      allChannels());
   h->Draw("");
+  drawLabel(channel);
 }
 
 void MonitorSer::beginRun(art::Run const&) {
@@ -348,6 +379,33 @@ void MonitorSer::endRun(art::Run const&) {
   }
   printFits(file.get());
   if (file) file->Close();
+  archiveRun();
+}
+
+void MonitorSer::archiveRun() {
+  for (int i = 0; i < kChannels; ++i)
+    if (hists_[i] && !archive_.keep(*hists_[i])) return;
+  if (allChannels()) archive_.keep(*occupancy_);
+  static char const* const kNames[SerModel::npar] = {"lambda", "N",   "sb",  "mspe",
+                                                     "sspe",   "tau", "Pexp"};
+  TH1F chi2("ser_fit_chi2ndf", "SER fit: #chi^{2}/NDF by channel", kChannels, -0.5,
+            kChannels - 0.5);
+  display::axisTitles(chi2.GetXaxis(), chi2.GetYaxis(), "global channel", "#chi^{2}/NDF");
+  for (int i = 0; i < kChannels; ++i)
+    if (!results_[i].empty()) chi2.SetBinContent(i + 1, results_[i][0]);
+  archive_.keep(chi2);
+  for (int p = 0; p < SerModel::npar; ++p) {
+    std::string const name = std::string("ser_fit_") + kNames[p];
+    std::string const title = std::string("SER fit: ") + kNames[p] + " by channel";
+    TH1F h(name.c_str(), title.c_str(), kChannels, -0.5, kChannels - 0.5);
+    display::axisTitles(h.GetXaxis(), h.GetYaxis(), "global channel", kNames[p]);
+    for (int i = 0; i < kChannels; ++i) {
+      if (results_[i].empty()) continue;
+      h.SetBinContent(i + 1, results_[i][1 + p]);
+      h.SetBinError(i + 1, results_[i][1 + SerModel::npar + p]);
+    }
+    archive_.keep(h);
+  }
 }
 
 void MonitorSer::printFits(TFile* file) {
@@ -363,6 +421,14 @@ void MonitorSer::printFits(TFile* file) {
       canvas_[0]->cd();
     if (file) hists_[i]->Write();
     SerModel::Outcome const fit = SerModel::fitter(hists_[i].get(), fitfun_.get());
+    // The fit redraws the spectrum on its pad, which drops the label.
+    drawLabel(i);
+    results_[i].clear();
+    if (fit.kind != SerModel::Outcome::not_fitted) {
+      results_[i].push_back(fit.chi2ndf);
+      for (int p = 0; p < SerModel::npar; ++p) results_[i].push_back(fitfun_->GetParameter(p));
+      for (int p = 0; p < SerModel::npar; ++p) results_[i].push_back(fitfun_->GetParError(p));
+    }
     if (fit.kind == SerModel::Outcome::not_fitted) {
       mf::LogError("MonitorSer") << "channel " << i << " has no fit result: " << fit.reason;
     } else {

@@ -712,8 +712,20 @@ TEST(MonitorSer, DrawsTheSpectraColumnByColumnOnLogarithmicPadsAndTheOccupancy) 
         }
       }
       for (auto const& [n, hist] : pads) {
-        auto const names = drawn(n == 0 ? canvas : sub[n]);
+        nlohmann::json const& where = n == 0 ? canvas : sub[n];
+        auto const names = drawn(where);
         EXPECT_NE(std::find(names.begin(), names.end(), hist), names.end()) << name << " pad " << n;
+        if (hist == "occupancy") continue;
+        // The pad carries its channel's label and the charge axis its unit.
+        std::string const label = "Ch " + hist.substr(3);
+        bool labelled = false;
+        for (auto const& o : where["fPrimitives"]["arr"]) {
+          if (o["_typename"] == "TLegend")
+            labelled |= o["fPrimitives"]["arr"][0]["fLabel"] == label;
+          if (o["fName"] == hist)
+            EXPECT_EQ(o["fXaxis"]["fTitle"], "charge [ADC counts #times samples]") << hist;
+        }
+        EXPECT_TRUE(labelled) << name << " pad " << n << " has no label " << label;
       }
     }
     EXPECT_EQ(job.finish(), 0) << c.settings << "\n" << job.err();

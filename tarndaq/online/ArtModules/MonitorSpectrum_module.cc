@@ -19,7 +19,8 @@
 // use (a header that does not fit the payload, no channels, no whole digitizer
 // record) adds nothing to its event's total and is skipped, with one error
 // line per run and kind of fault. A channel whose windows reach outside its
-// record is skipped, with one error line per run.
+// record is skipped, with one error line per run. At the end of each run the
+// spectrum is kept in the job's histogram file (RunArchive.hh).
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -31,7 +32,9 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/DisplayStyle.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
+#include "tarndaq/online/ArtModules/RunArchive.hh"
 
 #include "TCanvas.h"
 #include "TH1F.h"
@@ -74,6 +77,8 @@ class MonitorSpectrum : public art::EDAnalyzer {
   void beginRun(art::Run const& r) override;
   // Fills the event's total charge and refreshes the canvas by the rule above.
   void analyze(art::Event const& e) override;
+  // Keeps the spectrum in the job's histogram file.
+  void endRun(art::Run const& r) override;
 
  private:
   // Takes the signal minus the baseline of each normal channel of one usable
@@ -91,6 +96,7 @@ class MonitorSpectrum : public art::EDAnalyzer {
   std::vector<float> range_;
   bool window_reported_ = false;  // the out-of-record line was written this run
   SkipLog skips_{"MonitorSpectrum"};
+  RunArchive archive_{"MonitorSpectrum"};
 };
 
 MonitorSpectrum::MonitorSpectrum(fhicl::ParameterSet const& ps)
@@ -129,6 +135,8 @@ void MonitorSpectrum::beginRun(art::Run const&) {
   if (range_.size() == 2) range_.push_back(500);
   spectrum_ = std::make_unique<TH1F>("simple_spectrum", "simple spectrum",
                                      static_cast<int>(range_[2]), range_[0], range_[1]);
+  display::axisTitles(spectrum_->GetXaxis(), spectrum_->GetYaxis(),
+                      "total charge [ADC counts #times samples]", "events");
   spectrum_->Draw("");
   normals_.resize(40, true);
   normals_[39] = false;
@@ -184,6 +192,10 @@ void MonitorSpectrum::addCharge(artdaq::Fragment const& f, float& total) {
     for (int64_t i = start; i < stop; ++i) s += adc[i];
     total = total - (s - b);
   }
+}
+
+void MonitorSpectrum::endRun(art::Run const&) {
+  if (spectrum_) archive_.keep(*spectrum_);
 }
 
 }  // namespace tarn

@@ -12,6 +12,11 @@
 // per run and kind of fault. A
 // trigger before the run's first one, or so late that the rate axis would
 // grow beyond kMaxBins bins, is ignored with one error line per run.
+//
+// A legend on pad 1 names the trigger type of each line. At the end of each
+// run the rate histograms are kept in the job's histogram file as
+// "TriggerRate_<type>" (tpc, pulser, random, laser, external) with
+// "Channels" (RunArchive.hh).
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -21,11 +26,14 @@
 #include "fhiclcpp/ParameterSet.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DAQ/V1495Fragment.hh"
+#include "tarndaq/online/ArtModules/DisplayStyle.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
+#include "tarndaq/online/ArtModules/RunArchive.hh"
 
 #include "TCanvas.h"
 #include "TH1F.h"
 #include "TH1I.h"
+#include "TLegend.h"
 #include "TRootCanvas.h"
 
 #include <algorithm>
@@ -42,23 +50,27 @@ namespace {
 using Fragments = std::vector<artdaq::Fragment>;
 using TriggerType = V1495Fragment::trigger_types;
 
-// The rate histograms: trigger type and line colour, in drawing order.
+// The rate histograms: trigger type, line colour and name, in drawing order.
 struct RateStyle {
   TriggerType type;
   short colour;
+  char const* name;
 };
-constexpr RateStyle kRateStyles[] = {{V1495Fragment::tpc, 1},
-                                     {V1495Fragment::pulser, 2},
-                                     {V1495Fragment::random, 3},
-                                     {V1495Fragment::laser, 4},
-                                     {V1495Fragment::external, 5}};
+constexpr RateStyle kRateStyles[] = {{V1495Fragment::tpc, 1, "tpc"},
+                                     {V1495Fragment::pulser, 2, "pulser"},
+                                     {V1495Fragment::random, 3, "random"},
+                                     {V1495Fragment::laser, 4, "laser"},
+                                     {V1495Fragment::external, 5, "external"}};
 
 // The most bins a rate histogram may grow to (about 455 days at 30 s a bin).
 constexpr int kMaxBins = 20 << 16;
 
 // A rate histogram of nbins bins over [0, upper) seconds.
 std::unique_ptr<TH1F> rateHistogram(int nbins, double upper) {
-  return std::make_unique<TH1F>("TriggerRate", "Trigger Rate [Hz] ", nbins, 0, upper);
+  auto h = std::make_unique<TH1F>("TriggerRate", "Trigger Rate [Hz] ", nbins, 0, upper);
+  display::axisTitles(h->GetXaxis(), h->GetYaxis(), "time since the run's first trigger [s]",
+                      "rate [Hz]");
+  return h;
 }
 
 }  // namespace
@@ -74,8 +86,12 @@ class MonitorTrigger : public art::EDAnalyzer {
   // for TPC triggers); refreshes the display for sequence IDs that are
   // multiples of 50.
   void analyze(art::Event const& e) override;
+  // Keeps the rate histograms and "Channels" in the job's histogram file.
+  void endRun(art::Run const& r) override;
 
  private:
+  // Draws the legend of the trigger types on pad 1 (the current pad).
+  void drawLegend();
   // The single, whole trigger fragment of the event with its metadata, or
   // null (with an error line where the product is malformed).
   artdaq::Fragment const* triggerFragment(art::Event const& e);
@@ -90,6 +106,8 @@ class MonitorTrigger : public art::EDAnalyzer {
   std::unique_ptr<TCanvas> canvas_;
   std::map<TriggerType, std::unique_ptr<TH1F>> hists_;
   std::unique_ptr<TH1I> hist_ch_;
+  std::unique_ptr<TLegend> legend_;
+  RunArchive archive_{"MonitorTrigger"};
   time_t start_time_ = 0;
   std::map<TriggerType, int> current_counts_;  // kept empty
   bool time_reported_ = false;                 // the unusable-time line was written this run
@@ -99,6 +117,7 @@ class MonitorTrigger : public art::EDAnalyzer {
 void MonitorTrigger::beginRun(art::Run const&) {
   hists_.clear();
   hist_ch_.reset();
+  legend_.reset();
   canvas_.reset();
   canvas_ = std::make_unique<TCanvas>("TriggerRate", "", 1);
   if (auto* window = dynamic_cast<TRootCanvas*>(canvas_->GetCanvasImp())) window->DontCallClose();
@@ -111,10 +130,12 @@ void MonitorTrigger::beginRun(art::Run const&) {
     h->SetBit(TH1::kCanRebin);
     hists_[style.type] = std::move(h);
   }
+  drawLegend();
   canvas_->cd(2);
   hist_ch_ = std::make_unique<TH1I>("Channels", "Channel Occupancy in Trigger", 40, -0.5, 39.5);
   hist_ch_->GetXaxis()->SetNdivisions(39);
   hist_ch_->SetStats(false);
+  display::axisTitles(hist_ch_->GetXaxis(), hist_ch_->GetYaxis(), "global channel", "TPC triggers");
   hist_ch_->Draw("");
   canvas_->Update();
   start_time_ = 0;
@@ -188,6 +209,25 @@ void MonitorTrigger::extend() {
     first = false;
     old = std::move(h);
   }
+  drawLegend();
+}
+
+void MonitorTrigger::drawLegend() {
+  if (!legend_) {
+    legend_ = std::make_unique<TLegend>(0.80, 0.42, 0.985, 0.76, "trigger type");
+    for (RateStyle const& style : kRateStyles)
+      legend_->AddEntry(hists_[style.type].get(), style.name, "l");
+  }
+  legend_->Draw();
+}
+
+void MonitorTrigger::endRun(art::Run const&) {
+  for (RateStyle const& style : kRateStyles) {
+    auto it = hists_.find(style.type);
+    if (it != hists_.end() && !archive_.keep(*it->second, std::string("TriggerRate_") + style.name))
+      return;
+  }
+  if (hist_ch_) archive_.keep(*hist_ch_);
 }
 
 void MonitorTrigger::refresh() {

@@ -75,6 +75,21 @@ TEST(MonitorTrigger, DrawsFiveRateHistogramsAndTheOccupancyAtRunStart) {
   EXPECT_EQ(ch["fXaxis"]["fNdivisions"], 39);
   EXPECT_NE(ch["fBits"].get<unsigned>() & (1u << 9), 0u) << "statistics box off";
   EXPECT_EQ(ch["fEntries"], 0);
+  // Axis titles with units, and a legend naming each line's trigger type.
+  EXPECT_EQ(hists[0]["fXaxis"]["fTitle"], "time since the run's first trigger [s]");
+  EXPECT_EQ(hists[0]["fYaxis"]["fTitle"], "rate [Hz]");
+  EXPECT_EQ(ch["fXaxis"]["fTitle"], "global channel");
+  std::vector<json> const legends = drawn(pad(canvas, 1), "TLegend");
+  ASSERT_EQ(legends.size(), 1u);
+  json const& entries = legends[0]["fPrimitives"]["arr"];
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[0]["fOption"], "h");
+  char const* const types[] = {"tpc", "pulser", "random", "laser", "external"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(entries[i + 1]["fLabel"], types[i]);
+    EXPECT_EQ(entries[i + 1]["fOption"], "l");
+    EXPECT_EQ(entries[i + 1]["fLineColor"], hists[i]["fLineColor"]) << types[i];
+  }
 }
 
 TEST(MonitorTrigger, CountsRatesPerTypeAndTpcChannelsAndRefreshesEveryFiftiethSequenceId) {
@@ -128,6 +143,8 @@ TEST(MonitorTrigger, DoublesEveryRateAxisKeepingThirtySecondBins) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<json> const hists = rates(r);
     ASSERT_EQ(hists.size(), 5u);
+    EXPECT_EQ(drawn(pad(r.canvases.at("TriggerRate"), 1), "TLegend").size(), 1u)
+        << "the legend is drawn again over the rebuilt histograms";
     // Rebuilt histograms are drawn in ascending trigger type: laser, external,
     // pulser, random, tpc.
     int const order[] = {kLaserColour, kExternalColour, kPulserColour, kRandomColour, kTpcColour};

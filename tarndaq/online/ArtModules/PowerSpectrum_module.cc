@@ -17,7 +17,9 @@
 // "Configuration". Fragments the monitor cannot use (a header that does not
 // fit the payload, no channels, no whole digitizer record, a record length or
 // sampling rate that cannot describe the samples) are skipped, with one log
-// line per run and kind of fault.
+// line per run and kind of fault. At the end of each run the average, in
+// dBm/Hz, is kept in the job's histogram file as the graph "ps<lg>"
+// (RunArchive.hh).
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -29,8 +31,10 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/DisplayStyle.hh"
 #include "tarndaq/online/ArtModules/FftwSize.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
+#include "tarndaq/online/ArtModules/RunArchive.hh"
 
 #include "TAxis.h"
 #include "TCanvas.h"
@@ -83,6 +87,8 @@ class PowerSpectrum : public art::EDAnalyzer {
   // Adds the spectrum of the analysed channel of each usable fragment to the
   // average, refreshing the display every prescale spectra.
   void analyze(art::Event const& e) override;
+  // Shows the whole average and keeps it in the job's histogram file.
+  void endRun(art::Run const& r) override;
 
  private:
   // Sets the transform, the frequency axis, the graph and the average up from
@@ -112,6 +118,7 @@ class PowerSpectrum : public art::EDAnalyzer {
   std::size_t power_spectrum_entries_ = 0;
   bool metadata_reported_ = false;  // a metadata refusal was logged in this run
   SkipLog skips_{"PowerSpectrum"};
+  RunArchive archive_{"PowerSpectrum"};
 };
 
 PowerSpectrum::PowerSpectrum(fhicl::ParameterSet const& ps)
@@ -198,6 +205,8 @@ bool PowerSpectrum::setUp(V172xFragment const& board, V172xFragment::metadata co
   graph_ = std::make_unique<TGraph>(static_cast<int>(bins));
   for (std::size_t i = 0; i < bins; ++i) graph_->GetX()[i] = frequencies_[i];
   graph_->GetYaxis()->SetRangeUser(-140, -110);
+  display::axisTitles(graph_->GetXaxis(), graph_->GetYaxis(), "frequency [MHz]",
+                      "noise power density [dBm/Hz]");
   power_spectrum_entries_ = 0;
   return true;
 }
@@ -261,6 +270,12 @@ void PowerSpectrum::refresh() {
   graph_->Draw("AL");
   canvas_->Modified();
   canvas_->Update();
+}
+
+void PowerSpectrum::endRun(art::Run const&) {
+  if (!graph_ || power_spectrum_entries_ == 0) return;
+  refresh();
+  archive_.keep(*graph_, canvas_->GetName());
 }
 
 }  // namespace tarn

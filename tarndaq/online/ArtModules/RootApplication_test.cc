@@ -117,6 +117,17 @@ TEST(RootApplication, DontQuitKeepsTheDisplayLiveUntilTheUserQuits) {
     // The events are done, but the job waits for the user.
     EXPECT_EQ(waitFor(pid, 2), -1) << modules;
     httplib::Client client("127.0.0.1", std::stoi(m[1]));
+    // The page's status record: the run, its last event and event count, and
+    // that the job has ended.
+    auto page = client.Get("/api/canvases");
+    ASSERT_TRUE(page) << modules;
+    std::smatch record;
+    ASSERT_TRUE(std::regex_search(page->body, record, std::regex("\"status\":\\{([^}]*)\\}")))
+        << page->body;
+    EXPECT_TRUE(std::regex_search(
+        record.str(1), std::regex("^\"event\":\"2\",\"events\":\"2\",\"rate\":\"[0-9.]+\","
+                                  "\"run\":\"1\",\"state\":\"job ended\",\"subrun\":\"1\"$")))
+        << modules << ": " << record.str(1);
     auto res = client.Post("/api/quit", "{}", "application/json");
     ASSERT_TRUE(res) << modules;
     EXPECT_EQ(res->status, 200);

@@ -29,6 +29,11 @@
 // fragment the viewer cannot use (a header that does not fit the payload, no
 // channels, a digitizer record cut short), is skipped, with one log line per
 // run and kind of fault.
+//
+// Axes: time in ns (4 ns per sample, the trigger at 0), samples in ADC
+// counts; every channel's pad carries the label "Ch <lg>". At the end of each
+// run the last drawn graphs (channel graphs "wf_ch<lg>", sums "wf_sum0",
+// "wf_sum1") are kept in the job's histogram file (RunArchive.hh).
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -42,7 +47,9 @@
 #include "tarndaq/DAQ/CompressedV172x.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 #include "tarndaq/online/ArtModules/DigitizerProducts.hh"
+#include "tarndaq/online/ArtModules/DisplayStyle.hh"
 #include "tarndaq/online/ArtModules/FragmentUse.hh"
+#include "tarndaq/online/ArtModules/RunArchive.hh"
 #include "tarndaq/online/ArtModules/WFViewerLayout.hh"
 #include "tarndaq/online/ArtServices/DBInterface.hh"
 
@@ -50,6 +57,7 @@
 #include "TCanvas.h"
 #include "TCanvasImp.h"
 #include "TGraph.h"
+#include "TLegend.h"
 #include "TRootCanvas.h"
 
 #include <algorithm>
@@ -110,6 +118,8 @@ class WFViewer : public art::EDAnalyzer {
   void beginRun(art::Run const& r) override;
   // Draws the chosen events' waveforms and digital sums.
   void analyze(art::Event const& e) override;
+  // Keeps the graphs last drawn in the job's histogram file.
+  void endRun(art::Run const& r) override;
 
  private:
   // The normal-channel flags of the 40 shown channels, from the database or,
@@ -136,6 +146,7 @@ class WFViewer : public art::EDAnalyzer {
   std::array<std::unique_ptr<TCanvas>, 3> canvas_;
   std::array<std::unique_ptr<TGraph>, wfviewer::kShownChannels> graphs_;
   std::array<std::unique_ptr<TGraph>, 2> sum_graphs_;
+  std::array<std::unique_ptr<TLegend>, wfviewer::kShownChannels> labels_;
   std::vector<double> x_;
   std::vector<bool> normals_;
   int prescale_;
@@ -144,6 +155,7 @@ class WFViewer : public art::EDAnalyzer {
   bool compressed_only_logged_ = false;  // this run
   bool compressed_only_shown_ = false;   // the canvases' titles say so
   SkipLog skips_{"WFViewer"};
+  RunArchive archive_{"WFViewer"};
 };
 
 WFViewer::WFViewer(fhicl::ParameterSet const& ps)
@@ -157,6 +169,7 @@ void WFViewer::beginRun(art::Run const&) {
   for (auto& c : canvas_) c.reset();
   for (auto& g : graphs_) g.reset();
   for (auto& g : sum_graphs_) g.reset();
+  for (int lg = 0; lg < wfviewer::kShownChannels; ++lg) labels_[lg] = display::channelLabel(lg);
   if (!digital_sum_only_) {
     for (int i = 0; i < 2; ++i) {
       char name[16];
@@ -292,11 +305,13 @@ void WFViewer::drawChannel(int lg, adc_type const* begin, std::size_t n) {
     std::snprintf(title, sizeof title, "Ch %d", lg);
     g->SetTitle(title);
     std::copy(x_.begin(), x_.end(), g->GetX());
+    display::axisTitles(g->GetXaxis(), g->GetYaxis(), "time [ns]", "ADC counts", true);
   }
   std::copy(begin, begin + n, g->GetY());
   fitYRange(*g);
   g->SetLineColor(normals_[lg] ? 4 : 1);
   g->Draw("AL+");
+  labels_[lg]->Draw();
 }
 
 void WFViewer::drawSum(int half, std::vector<double> const& sum) {
@@ -305,6 +320,8 @@ void WFViewer::drawSum(int half, std::vector<double> const& sum) {
   if (!g || static_cast<std::size_t>(g->GetN()) != sum.size()) {
     g = std::make_unique<TGraph>(static_cast<Int_t>(sum.size()));
     g->SetTitle("Sum");
+    display::axisTitles(g->GetXaxis(), g->GetYaxis(), "time [ns]",
+                        "sum of normal channels [ADC counts]");
     std::copy(x_.begin(), x_.end(), g->GetX());
     std::fill(g->GetY(), g->GetY() + g->GetN(), 0.0);
   }
@@ -312,6 +329,17 @@ void WFViewer::drawSum(int half, std::vector<double> const& sum) {
   for (std::size_t i = 0; i < sum.size(); ++i) y[i] = sum_sums_ ? y[i] + sum[i] : sum[i];
   fitYRange(*g);
   g->Draw("AL+");
+}
+
+void WFViewer::endRun(art::Run const&) {
+  for (int lg = 0; lg < wfviewer::kShownChannels; ++lg) {
+    if (!graphs_[lg]) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "wf_ch%d", lg);
+    if (!archive_.keep(*graphs_[lg], name)) return;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (sum_graphs_[i] && !archive_.keep(*sum_graphs_[i], "wf_sum" + std::to_string(i))) return;
 }
 
 }  // namespace tarn

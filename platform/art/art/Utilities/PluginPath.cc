@@ -6,6 +6,15 @@
 
 #include <cstdlib>
 
+// The installed layout, relative to the programs' directory (the build sets
+// them from its install directories).
+#ifndef TARNDAQ_PLUGINS_FROM_BIN
+#define TARNDAQ_PLUGINS_FROM_BIN "../lib/tarndaq/plugins"
+#endif
+#ifndef TARNDAQ_DATA_FROM_BIN
+#define TARNDAQ_DATA_FROM_BIN "../share/tarndaq"
+#endif
+
 namespace art {
 namespace {
 
@@ -18,7 +27,24 @@ std::string programDirectory() {
   return slash == std::string::npos ? "." : buf.substr(0, slash);
 }
 
+bool isDirectory(std::string const& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string existingDirectory(std::string const& path) {
+  return isDirectory(path) ? path : "";
+}
+
 }  // namespace
+
+std::string installedPluginDirectory() {
+  return existingDirectory(programDirectory() + "/" TARNDAQ_PLUGINS_FROM_BIN);
+}
+
+std::string installedDataDirectory() {
+  return existingDirectory(programDirectory() + "/" TARNDAQ_DATA_FROM_BIN);
+}
 
 std::vector<std::string> pluginSearchPath() {
   char const* env = std::getenv("TARNDAQ_PLUGIN_PATH");
@@ -33,7 +59,11 @@ std::vector<std::string> pluginSearchPath() {
       start = end + 1;
     }
   }
-  if (dirs.empty()) dirs.push_back(programDirectory() + "/../lib");
+  std::string const installed = installedPluginDirectory();
+  if (!installed.empty())
+    dirs.push_back(installed);
+  else if (dirs.empty())
+    dirs.push_back(programDirectory() + "/../lib");
   return dirs;
 }
 

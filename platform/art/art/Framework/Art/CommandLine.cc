@@ -26,6 +26,8 @@ po::options_description describeOptions() {
      "write the processed configuration to this file (\"-\": standard output) and exit")
     ("strict-config",
      "stop the job when a module or service leaves a setting unread: services.scheduler.strictConfig")
+    ("browse", po::value<std::vector<std::string>>(),
+     "(repeatable) show this histogram file in the display's file browser and wait for Quit; runs no job")
     ("help,h", "print this text and exit");
   // clang-format on
   return d;
@@ -42,7 +44,9 @@ std::optional<T> optional(po::variables_map const& vm, char const* key) {
 std::string CommandLine::usage() {
   std::ostringstream os;
   os << "Usage: art -c <config.fcl> [options]\n"
-     << "Runs the job described by the configuration.\n\n"
+     << "       art --browse <file.root> [--browse <file.root>]...\n"
+     << "Runs the job described by the configuration, or (--browse) shows histogram files\n"
+     << "in the live display's file browser until its Quit.\n\n"
      << describeOptions();
   return os.str();
 }
@@ -58,6 +62,12 @@ CommandLine CommandLine::parse(int argc, char const* const* argv) {
   CommandLine c;
   c.help = vm.count("help") != 0;
   if (c.help) return c;
+  if (vm.count("browse")) {
+    c.browse = vm["browse"].as<std::vector<std::string>>();
+    if (vm.count("config"))
+      throw cet::exception("CommandLine") << "--browse runs no job: give it without -c";
+    return c;
+  }
   if (!vm.count("config")) throw cet::exception("CommandLine") << "no configuration given (-c)";
   c.config = vm["config"].as<std::string>();
   if (vm.count("source")) c.sources = vm["source"].as<std::vector<std::string>>();

@@ -26,10 +26,12 @@ struct CommandLine {
   std::optional<std::string> tfileName;
   std::optional<std::string> processName;
   std::optional<std::string> debugConfig;
-  bool strictConfig = false;  // --strict-config: services.scheduler.strictConfig
+  bool strictConfig = false;        // --strict-config: services.scheduler.strictConfig
+  std::vector<std::string> browse;  // --browse FILE...: show files in the display, run no job
 
   // Parses the arguments; throws cet::exception "CommandLine" on unknown
-  // options, missing or malformed values, or a missing -c (unless -h).
+  // options, missing or malformed values, a missing -c (unless -h or
+  // --browse), or --browse given with -c.
   static CommandLine parse(int argc, char const* const* argv);
   // The usage text.
   static std::string usage();

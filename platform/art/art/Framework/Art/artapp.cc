@@ -1,6 +1,8 @@
 #include "art/Framework/Art/artapp.h"
 
+#include "art/Framework/Art/BrowseFiles.h"
 #include "art/Framework/Art/CommandLine.h"
+#include "art/Framework/Art/InstalledDefaults.h"
 #include "art/Framework/EventProcessor/EventProcessor.h"
 #include "art/Framework/EventProcessor/JobFiles.h"
 #include "art/Framework/EventProcessor/StopRequest.h"
@@ -115,7 +117,9 @@ int artapp(int argc, char const* const* argv, std::ostream& out, std::ostream& e
     out << CommandLine::usage();
     return 0;
   }
+  applyInstalledDefaults(cl.config);
   try {
+    if (!cl.browse.empty()) return browseFiles(cl.browse, out, err);
     return runJob(cl, out, err);
   } catch (...) {
     err << "art: " << describeCurrentException() << "\n";

@@ -3,6 +3,7 @@
 //
 //   art -c job.fcl [-s file]... [-o file] [-n N] [--nskip N] [-T file]
 //       [--process-name NAME] [--debug-config file]
+//   art --browse file.root [--browse file.root]...
 //
 // Options and what they change in the configuration:
 //   -c, --config FILE      the configuration file: used as given when it
@@ -24,6 +25,13 @@
 // No file the job writes (-o, -T, --debug-config, any output's fileName) may
 // be one of its inputs (-s): such a job is refused, status 1, before
 // anything is opened for writing (art/Framework/EventProcessor/JobFiles.h).
+//       --browse FILE      (repeatable; no -c) runs no job: starts the live
+//                          display, serves FILE in its file browser (JSROOT's
+//                          hierarchy browser, page /browse; the address is
+//                          printed as "browse: URL") and waits for the page's
+//                          Quit (status 0) or Ctrl-C (130). A missing or
+//                          unreadable file, batch mode or a display that
+//                          cannot start: status 1
 //   -h, --help             the usage text, exit status 0
 //
 // Exit status: 0 on success; 1 when the configuration or the job fails (one

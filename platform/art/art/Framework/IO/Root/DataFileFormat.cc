@@ -38,6 +38,10 @@ CREATE TABLE FileIndex(
   subrun INTEGER NOT NULL,
   event INTEGER NOT NULL,
   entry INTEGER NOT NULL) STRICT;
+CREATE TABLE FileRecords(
+  name TEXT PRIMARY KEY,
+  checksum INTEGER NOT NULL,
+  data BLOB NOT NULL) STRICT;
 )sql";
 
 }  // namespace datafile

@@ -16,6 +16,12 @@
 //                                           kInvalidNumber (4294967295), for a
 //                                           subrun's row event is; entry is the
 //                                           row's entry in Runs, SubRuns or Events
+//   FileRecords(name, checksum, data)       named records of the whole file (a
+//                                           code table, say; FileRecords.h), each
+//                                           once, with the crc32 of its bytes;
+//                                           files written before records were
+//                                           kept lack the table and read as
+//                                           holding none
 // Events are written in transactions of whole events (commit groups, see
 // DataFileWriter.h), so the file holds whole events only, in the order
 // written. Any page size reads; files are written with 8 KiB pages (64 KiB
@@ -36,6 +42,9 @@ constexpr std::int64_t kFormatVersion = 1;
 // and longest type name.
 constexpr std::size_t kMaxNameBytes = 256;
 constexpr std::size_t kMaxTypeNameBytes = 4096;
+// Most bytes of file records in one file, all records together, written or
+// read.
+constexpr std::size_t kMaxRecordBytes = 64u << 20;
 
 // The statements that create the tables of an empty file.
 extern char const* const kCreateTables;

@@ -362,4 +362,50 @@ std::vector<unsigned char> DataFileReader::readProduct(std::int64_t eventEntry,
   return bytes;
 }
 
+bool DataFileReader::hasRecords() {
+  if (!hasRecords_) {
+    sqlite::Statement s(*db_,
+                        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                        "name = 'FileRecords'",
+                        "looking for the file records");
+    hasRecords_ = s.step() && s.integer(0, "table count") > 0;
+  }
+  return *hasRecords_;
+}
+
+std::vector<std::string> DataFileReader::recordNames() {
+  std::vector<std::string> names;
+  if (!hasRecords()) return names;
+  sqlite::Statement s(*db_, "SELECT name, length(data) FROM FileRecords ORDER BY name",
+                      "listing the file records");
+  std::int64_t bytes = 0;
+  while (s.step()) {
+    std::string name = s.text(0, "file record name", datafile::kMaxNameBytes);
+    if (name.empty()) damaged("a file record has an empty name");
+    bytes += s.integer(1, "file record length", 0, datafile::kMaxRecordBytes);
+    if (bytes > static_cast<std::int64_t>(datafile::kMaxRecordBytes))
+      damaged("the file records hold more than " + std::to_string(datafile::kMaxRecordBytes) +
+              " bytes in all");
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::optional<std::vector<unsigned char>> DataFileReader::record(std::string const& name) {
+  if (!hasRecords()) return std::nullopt;
+  std::string const what = "file record '" + name.substr(0, datafile::kMaxNameBytes) + "'";
+  sqlite::Statement s(*db_, "SELECT checksum, length(data), data FROM FileRecords WHERE name = ?",
+                      "reading " + what);
+  s.bind(1, name);
+  if (!s.step()) return std::nullopt;
+  auto const stored = static_cast<std::uint32_t>(s.integer(0, "checksum", 0, 0xFFFFFFFFll));
+  if (s.integer(1, "record length") > static_cast<std::int64_t>(datafile::kMaxRecordBytes))
+    damaged(what + " is longer than " + std::to_string(datafile::kMaxRecordBytes) + " bytes");
+  sqlite::Statement::Blob const b = s.blob(2, "record bytes");
+  std::vector<unsigned char> bytes(b.data, b.data + b.size);
+  if (crc32(bytes.data(), bytes.size()) != stored)
+    damaged(what + ": its bytes do not match their checksum");
+  return bytes;
+}
+
 }  // namespace art

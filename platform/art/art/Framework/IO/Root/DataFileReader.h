@@ -94,6 +94,15 @@ class DataFileReader {
   // Throws "FileReadError" naming the product and event when they are
   // missing or damaged.
   std::vector<unsigned char> readProduct(std::int64_t eventEntry, std::int64_t productId);
+  // The names of the file's records (FileRecords.h), in name order; none for
+  // a file written before records were kept. Throws "FileReadError" when a
+  // name is empty or longer than datafile::kMaxNameBytes, or the records hold
+  // more than datafile::kMaxRecordBytes in all.
+  std::vector<std::string> recordNames();
+  // The bytes of the record of this name, checked against their checksum;
+  // std::nullopt when the file has no such record. Throws "FileReadError"
+  // naming the record when it is damaged or beyond datafile::kMaxRecordBytes.
+  std::optional<std::vector<unsigned char>> record(std::string const& name);
   // Number of successful readProduct calls so far.
   std::uint64_t productReads() const { return productReads_; }
 
@@ -121,6 +130,7 @@ class DataFileReader {
   std::optional<EventID> findEvent(std::int64_t eventEntry);
   EventID eventID(std::int64_t eventEntry);
   [[noreturn]] void damaged(std::string const& what) const;
+  bool hasRecords();
 
   std::string path_;
   std::unique_ptr<sqlite::Database> db_;
@@ -140,6 +150,8 @@ class DataFileReader {
   // index(), once asked for.
   std::optional<std::vector<IndexEntry>> index_;
   std::uint64_t productReads_ = 0;
+  // Whether the file has the FileRecords table, once looked up.
+  std::optional<bool> hasRecords_;
 };
 
 }  // namespace art

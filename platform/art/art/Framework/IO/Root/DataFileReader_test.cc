@@ -1,6 +1,8 @@
 // DataFileReader stepping through a file index of many blocks: the rows come
 // in the order written, as index() gives them, and rows damaged after the
-// file was opened, or an event indexed twice, are refused.
+// file was opened, or an event indexed twice, are refused. File records:
+// written once per name, read back checked, absent from files written
+// before them.
 #include "art/Framework/IO/Root/DataFileReader.h"
 #include "art/Framework/IO/Root/DataFileWriter.h"
 
@@ -109,6 +111,41 @@ TEST(DataFileReader, RefusesRowsDamagedAfterItOpenedTheFile) {
     EXPECT_EQ(x.category(), "FileReadError");
     EXPECT_NE(x.explain_self().find(path), std::string::npos) << x.what();
   }
+}
+
+TEST(DataFileReader, FileRecordsAreKeptOncePerNameAndChecked) {
+  Scratch dir;
+  std::string const path = dir.file("records.db");
+  std::vector<unsigned char> const big(100000, 7);
+  {
+    DataFileWriter w(path, DataFileWriter::Options{0.0, 1});
+    w.writeRecord("table/b", {1, 2, 3});
+    w.writeRecord("table/a", big);
+    w.writeRecord("table/b", {9});  // the first bytes of a name stay
+    EXPECT_THROW(w.writeRecord("", {1}), cet::exception);
+    w.writeProcessHistory({"W"});
+    w.close();
+  }
+  {
+    DataFileReader r(path);
+    EXPECT_EQ(r.recordNames(), (std::vector<std::string>{"table/a", "table/b"}));
+    EXPECT_EQ(r.record("table/a"), big);
+    EXPECT_EQ(r.record("table/b"), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(r.record("table/c"), std::nullopt);
+  }
+  tamper(path, "UPDATE FileRecords SET data = x'010204' WHERE name = 'table/b'");
+  try {
+    DataFileReader(path).record("table/b");
+    ADD_FAILURE() << "damaged record read";
+  } catch (cet::exception const& e) {
+    EXPECT_EQ(e.category(), "FileReadError");
+    EXPECT_NE(std::string(e.what()).find("table/b"), std::string::npos) << e.what();
+  }
+  // A file written before records were kept has no such table.
+  tamper(path, "DROP TABLE FileRecords");
+  DataFileReader old(path);
+  EXPECT_TRUE(old.recordNames().empty());
+  EXPECT_EQ(old.record("table/a"), std::nullopt);
 }
 
 }  // namespace

@@ -453,6 +453,30 @@ void DataFileWriter::writeEvent(EventID const& id, std::vector<StoredProduct> co
   });
 }
 
+void DataFileWriter::writeRecord(std::string const& name, std::vector<unsigned char> const& bytes) {
+  Lock lock(mutex_);
+  usable();
+  if (records_.count(name)) return;
+  if (name.empty() || name.size() > datafile::kMaxNameBytes ||
+      bytes.size() > datafile::kMaxRecordBytes - recordBytes_)
+    throw cet::exception("FileWriteError")
+        << "data file '" << path_ << "': file record '" << name.substr(0, 64) << "' of "
+        << bytes.size() << " bytes has an empty name, a name longer than "
+        << datafile::kMaxNameBytes << " bytes, or would take the file's records beyond "
+        << datafile::kMaxRecordBytes << " bytes in all";
+  guarded([&] {
+    openGroup();
+    sqlite::Statement s(*db_, "INSERT INTO FileRecords(name, checksum, data) VALUES(?, ?, ?)",
+                        "writing file record '" + name + "'");
+    s.bind(1, name).bind(2, crc32(bytes.data(), bytes.size()));
+    s.bindBlob(3, bytes.data(), bytes.size()).run();
+    groupBytes_ += bytes.size();
+    records_.insert(name);
+    recordBytes_ += bytes.size();
+    endCall();
+  });
+}
+
 void DataFileWriter::commit() {
   Lock lock(mutex_);
   usable();

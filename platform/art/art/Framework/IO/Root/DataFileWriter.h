@@ -148,6 +148,12 @@ class DataFileWriter {
   // group when it is full. Throws "FileWriteError", also for products that
   // break these rules (the group then stays open and usable).
   void writeEvent(EventID const& id, std::vector<StoredProduct> const& products);
+  // Adds a file record (FileRecords.h) to the open group, once per name:
+  // later calls with that name do nothing. Throws "FileWriteError", also for
+  // an empty name, one longer than datafile::kMaxNameBytes or records of more
+  // than datafile::kMaxRecordBytes in all (the group then stays open and
+  // usable).
+  void writeRecord(std::string const& name, std::vector<unsigned char> const& bytes);
   // Commits the open group now. Throws "FileWriteError".
   void commit();
 
@@ -199,6 +205,8 @@ class DataFileWriter {
   std::vector<Pending> pending_;
   std::set<RunID> runs_;
   std::set<SubRunID> subRuns_;
+  std::set<std::string> records_;
+  std::uint64_t recordBytes_ = 0;
   std::vector<std::string> history_;
   std::uint64_t events_ = 0;
   std::atomic<std::uint64_t> committedEvents_{0};

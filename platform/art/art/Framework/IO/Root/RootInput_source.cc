@@ -22,9 +22,15 @@
 // damaged file stops the job before any event is processed. At the end, a
 // log line tells how many of the products stored in the events read were
 // actually read.
+//
+// The file records (FileRecords.h) of each file are added to the job's as
+// the file is opened, so that the job's outputs carry them on. A record of
+// a name the job already holds with other bytes stops the job
+// ("FileReadError"): one of the two is damaged.
 #include "art/Framework/Core/InputSource.h"
 #include "art/Framework/Core/InputSourceMacros.h"
 #include "art/Framework/IO/Root/DataFileReader.h"
+#include "art/Framework/IO/Root/FileRecords.h"
 
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
@@ -138,6 +144,12 @@ class RootInput : public InputSource {
         throw cet::exception("FileReadError")
             << "data file '" << name << "' changed since the start of the job: it now holds "
             << p.description << ", which it did not hold then";
+    for (auto const& r : reader_->recordNames()) {
+      if (FileRecords::instance().add(r, reader_->record(r).value())) continue;
+      throw cet::exception("FileReadError")
+          << "data file '" << name << "' holds file record '" << r
+          << "' with other bytes than the record of that name the job already holds";
+    }
   }
 
   std::vector<std::string> fileNames_;

@@ -26,9 +26,14 @@
 // job ("Configuration") before the earlier file is touched. A job in which a
 // name the pattern can give is one of its inputs is refused by the framework
 // before it starts (JobFiles.h).
+//
+// Every file gets the job's file records (FileRecords.h): those added before
+// it was opened when it is opened, and those added later before the next
+// event written into it; so each file written holds each record once.
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Core/OutputModule.h"
 #include "art/Framework/IO/Root/DataFileWriter.h"
+#include "art/Framework/IO/Root/FileRecords.h"
 #include "art/Framework/IO/Root/OutputFileRotation.h"
 #include "art/Utilities/FileNamePattern.h"
 
@@ -109,6 +114,7 @@ class RootOutput : public OutputModule {
     ensureFile(ep.id().runID(), ep.id().subRun());
     writeRun(ep.id().runID(), ep.processHistory());
     writer_->writeSubRun(ep.id().subRunID());
+    writeNewRecords();
     std::vector<DataFileWriter::StoredProduct> products;
     std::uint64_t bytes = 0;
     forEachKeptProductBytes(ep, [&](ProductDescription const& d, std::vector<unsigned char> b) {
@@ -146,7 +152,17 @@ class RootOutput : public OutputModule {
     files_.push_back(FileIdentity{name, st.st_dev, st.st_ino});
     ids_.clear();
     for (auto const& d : keptProducts()) ids_[d] = writer_->addProduct(d);
+    recordsWritten_ = 0;
+    writeNewRecords();
     rotation_.opened(OutputFileRotation::Clock::now(), static_cast<std::uint64_t>(st.st_size));
+  }
+
+  // Writes the job's file records added since the last look into the file.
+  void writeNewRecords() {
+    for (auto const& r : FileRecords::instance().since(recordsWritten_)) {
+      writer_->writeRecord(r->name, r->bytes);
+      ++recordsWritten_;
+    }
   }
 
   // Stops the job before a file of this job would be replaced by a later
@@ -205,6 +221,7 @@ class RootOutput : public OutputModule {
   std::map<ProductDescription, std::int64_t> ids_;
   std::vector<FileIdentity> files_;  // every file of the job, in order
   bool runWritten_ = false;          // the open run is in a file
+  std::size_t recordsWritten_ = 0;   // file records in the open file
 };
 
 }  // namespace art

@@ -1,5 +1,6 @@
 #include "art/Framework/Services/Optional/TFileService.h"
 
+#include "DisplayFiles.h"
 #include "TFile.h"
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
@@ -12,11 +13,14 @@ namespace art {
 TFileService::TFileService(fhicl::ParameterSet const& ps, ActivityRegistry& reg)
     : fileName_(ps.get<std::string>("fileName")) {
   if (fileName_.empty())
-    throw cet::exception("Configuration") << "TFileService: fileName is empty; give the histogram file's name";
+    throw cet::exception("Configuration")
+        << "TFileService: fileName is empty; give the histogram file's name";
   file_ = std::make_unique<TFile>(fileName_.c_str(), "RECREATE");
   if (file_->IsZombie())
-    throw cet::exception("FileOpenError")
-        << "TFileService: the histogram file '" << fileName_ << "' cannot be created (the reason is reported above)";
+    throw cet::exception("FileOpenError") << "TFileService: the histogram file '" << fileName_
+                                          << "' cannot be created (the reason is reported above)";
+  // The live display (when the job has one) shows this file in its file browser.
+  tarn::rootlayer::browseFile(fileName_);
   reg.sPostEndJob.watch(this, &TFileService::writeAndClose);
 }
 
@@ -28,7 +32,9 @@ TFileService::~TFileService() {
   }
 }
 
-void TFileService::adopt(std::unique_ptr<TObject> obj) { objects_.push_back(std::move(obj)); }
+void TFileService::adopt(std::unique_ptr<TObject> obj) {
+  objects_.push_back(std::move(obj));
+}
 
 void TFileService::writeAndClose() {
   if (!file_) return;
@@ -36,8 +42,8 @@ void TFileService::writeAndClose() {
     TObject const& obj = *objects_[written_];
     if (file_->WriteTObject(&obj) <= 0)
       throw cet::exception("FileWriteError") << "TFileService: object '" << obj.GetName()
-                                             << "' cannot be written into the histogram file '" << fileName_
-                                             << "' (the reason is reported above)";
+                                             << "' cannot be written into the histogram file '"
+                                             << fileName_ << "' (the reason is reported above)";
   }
   file_->Close();
   file_.reset();
