@@ -94,12 +94,12 @@ install(DIRECTORY ${_tarn_jsroot}/ DESTINATION ${TARNDAQ_INSTALL_DATADIR}/web/js
 # command bin/tarndaq-<name>.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/main-job.sh ${PROJECT_SOURCE_DIR}/scripts/compression-chain.sh
   ${PROJECT_SOURCE_DIR}/scripts/monitoring.sh ${PROJECT_SOURCE_DIR}/scripts/conditions-db.sh
-  ${PROJECT_SOURCE_DIR}/scripts/daq-run.sh
+  ${PROJECT_SOURCE_DIR}/scripts/daq-run.sh ${PROJECT_SOURCE_DIR}/scripts/browse.sh
   DESTINATION ${TARNDAQ_INSTALL_DATADIR}/scripts)
 install(FILES ${PROJECT_SOURCE_DIR}/scripts/paths.sh DESTINATION ${TARNDAQ_INSTALL_DATADIR}/scripts)
 file(RELATIVE_PATH _tarn_bin_to_scripts /prefix/${CMAKE_INSTALL_BINDIR}
   /prefix/${TARNDAQ_INSTALL_DATADIR}/scripts)
-foreach(_script main-job monitoring conditions-db daq-run)
+foreach(_script main-job monitoring conditions-db daq-run browse)
   set(TARN_SCRIPT ${_tarn_bin_to_scripts}/${_script}.sh)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/script-command.in
     ${CMAKE_BINARY_DIR}/install/tarndaq-${_script} @ONLY)

@@ -12,7 +12,7 @@ if [ $# -eq 0 ]; then
   echo "usage: bash scripts/browse.sh FILE.root [FILE.root ...]" >&2
   exit 2
 fi
-# shellcheck source=paths.sh
+# shellcheck source=SCRIPTDIR/paths.sh
 source "$(dirname "$(readlink -f "$0")")/paths.sh"
 if [ "$TARN_INSTALLED" = 0 ]; then
   BUILD_DIR=${BUILD_DIR:-$TARN_ROOT/build}

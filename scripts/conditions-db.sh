@@ -49,7 +49,7 @@ find_bindir() {
     return
   fi
   local d
-  d=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+  d=$(printf '%s\n' /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
   if [ -n "$d" ] && [ -x "$d/initdb" ]; then
     echo "$d"
     return
@@ -256,7 +256,7 @@ stop() {
 [ $# -ge 1 ] || usage
 case "$1" in
   start)
-    [ $# -ge 2 ] && [ $# -le 3 ] || usage
+    if [ $# -lt 2 ] || [ $# -gt 3 ]; then usage; fi
     start "$2" "${3:-}"
     ;;
   restart)

@@ -44,7 +44,7 @@ done
 for v in "$SECONDS_RUN" "$RUN" "$BOARDS" "$BUILDERS" "$RATE"; do
   [[ "$v" =~ ^[0-9]+$ ]] || { echo "daq-run.sh: '$v' is not a whole number" >&2; exit 2; }
 done
-[ "$BOARDS" -ge 1 ] && [ "$BOARDS" -le 32 ] || { echo "daq-run.sh: -b takes 1 to 32" >&2; exit 2; }
+if [ "$BOARDS" -lt 1 ] || [ "$BOARDS" -gt 32 ]; then echo "daq-run.sh: -b takes 1 to 32" >&2; exit 2; fi
 [ "$BUILDERS" -ge 1 ] || { echo "daq-run.sh: -e takes at least 1" >&2; exit 2; }
 
 if [ "$TARN_INSTALLED" = 1 ]; then
@@ -121,6 +121,7 @@ echo "== MPI job: $BOARDS V1720 board readers + 1 V1495 reader, $BUILDERS event 
 mpiexec -errfile-pattern "$OUT/logs/err.%r" -outfile-pattern "$OUT/logs/out.%r" \
   "${mpi_args[@]}" </dev/null &
 MPI_PID=$!
+# shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   if kill -0 "$MPI_PID" 2>/dev/null; then
     kill "$MPI_PID" 2>/dev/null || true

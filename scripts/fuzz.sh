@@ -37,7 +37,16 @@ if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DTARNDAQ_FUZZ=ON \
     -DTARNDAQ_TESTS=OFF -DTARNDAQ_BENCH=OFF >/dev/null
 fi
-ninja -C "$build" -j2 make_seeds $(printf '%s_fuzz ' "${targets[@]}") >/dev/null
+fuzz_targets=()
+for t in "${targets[@]}"; do fuzz_targets+=("${t}_fuzz"); done
+ninja -C "$build" -j2 make_seeds "${fuzz_targets[@]}" >/dev/null
+
+# The number of files a glob pattern matches (0 when it matches none).
+count_files() {
+  local n=0 f
+  for f in $1; do [ -e "$f" ] && n=$((n + 1)); done
+  echo "$n"
+}
 
 runs=$build/runs
 mkdir -p "$runs/crashes" "$runs/seeds"
@@ -60,7 +69,7 @@ run_one() {
     [ -d "$d" ] && extra+=("$d")
   done
   local before
-  before=$(ls "$runs/crashes" | grep -c "^$t-" || true)
+  before=$(count_files "$runs/crashes/$t-*")
   # -close_fd_mask=3: the readers write notes and log lines on the standard
   # streams, which would slow the runs down; libFuzzer and the sanitizers
   # still report on their own copy of standard error. Replaying a saved
@@ -74,8 +83,8 @@ run_one() {
   secs=$(sed -n 's/.*Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
   [ -z "$execs" ] && execs=0
   [ -z "$secs" ] && secs=$seconds
-  after=$(ls "$runs/crashes" | grep -c "^$t-" || true)
-  printf '%s %s %s %s %s\n' "$t" "$execs" "$secs" "$(ls "$corpus" | wc -l)" "$((after - before))" \
+  after=$(count_files "$runs/crashes/$t-*")
+  printf '%s %s %s %s %s\n' "$t" "$execs" "$secs" "$(count_files "$corpus/*")" "$((after - before))" \
     >"$runs/$t.result"
   echo "$(date -u +%FT%TZ) $t $execs $secs $((after - before))" >>"$runs/totals.txt"
 }
@@ -97,6 +106,6 @@ for t in "${targets[@]}"; do
   [ "$secs" -gt 0 ] || secs=1
   printf '%-12s %12s %10s %8s %9s\n' "$name" "$execs" "$((execs / secs))" "$corpus" "$found"
 done
-if ls "$runs/crashes" 2>/dev/null | grep -q .; then
+if [ "$(count_files "$runs/crashes/*")" -gt 0 ]; then
   echo "inputs that made a target fail: $runs/crashes/"
 fi

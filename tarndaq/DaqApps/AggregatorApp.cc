@@ -1,4 +1,5 @@
 #include "tarndaq/DaqApps/DocumentCheck.hh"
+#include "tarndaq/DaqApps/LinkedFileRecords.hh"
 #include "tarndaq/DaqApps/AggregatorApp.hh"
 
 #include "cetlib/exception.h"
@@ -126,6 +127,7 @@ struct AggregatorApp::Run {
 
   // The first list of products makes the art job; the others must agree.
   void takeProductList(transport::EventMessage list) {
+    takeFileRecords(list);  // before the job exists, so its first file holds them
     std::vector<art::ProductDescription> products;
     for (auto& p : list.products) products.push_back(p.description);
     if (feed) {

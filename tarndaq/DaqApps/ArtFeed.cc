@@ -1,4 +1,5 @@
 #include "tarndaq/DaqApps/ArtFeed.hh"
+#include "tarndaq/DaqApps/LinkedFileRecords.hh"
 
 #include "art/Framework/Core/InputSource.h"
 #include "art/Framework/Core/ModuleBase.h"
@@ -98,6 +99,7 @@ class TarnDaqEventSender : public art::OutputModule {
     transport::EventMessage list;
     list.id = art::EventID(0, 0, 0);
     for (auto const& d : keptProducts()) list.products.push_back({d, {}});
+    appendFileRecords(list);
     sink_(list);
   }
 

@@ -464,6 +464,70 @@ def case_monitor(args, workdir):
     run_system(args, workdir, system, body)
 
 
+# ---------------------------------------------------------------- compressed
+
+def case_compressed(args, workdir):
+    """Builders compress with a code table; the aggregator's files carry it, so
+    they decompress without naming a table, back to the raw fragments."""
+    table = code_table(args, workdir)
+    compress = {"module_type": "TarnCompression", "raw_label": "daq", "instance_name": "V1720",
+                "table_file": table, "use_diffs": False}
+    art = {"process_name": "DAQ", "physics": {"producers": {"huffV1720": compress},
+                                              "p1": ["huffV1720"]}}
+    system = System(full_generators(), rate_hz=200, builder_extra={"art": art},
+                    aggregator=aggregator_table("run%06r_%02#.art",
+                                                file_properties={"maxEvents": 100}))
+
+    def body(job):
+        init(system)
+        start(system, RUN)
+        wait_events(system, 150, job)
+        stop(system)
+        written = metrics(system.aggregator())["events"]
+        check_counts(system, written)
+        finish(system, job)
+        files = data_files(workdir)
+        check(len(files) >= 2, f"{len(files)} files written, expected at least 2")
+        s = check_files(args, system, workdir, files, run=RUN)
+        check_eq((s["events"], s["incomplete"]), (written, 0), "events and incomplete events")
+        os.remove(table)  # the files alone must be enough
+        res = decompress_job(args, workdir, files)
+        print(res.stderr[-3000:])
+        check_eq(res.returncode, 0, "the decompression job's exit code")
+        check(f"{written} events read" in res.stdout + res.stderr,
+              f"the decompression job read {written} events")
+
+    run_system(args, workdir, system, body)
+
+
+def code_table(args, workdir):
+    """A code table of sample values of 12-bit noise, made by noisegen and codebook."""
+    noise, table = os.path.join(workdir, "noise"), os.path.join(workdir, "table.txt")
+    for cmd in (["noisegen", "2048", "3", "200000", noise], ["codebook", noise, table]):
+        subprocess.run([os.path.join(args.bin_dir, cmd[0])] + cmd[1:], check=True,
+                       capture_output=True, timeout=60, cwd=workdir)
+    return table
+
+
+def decompress_job(args, workdir, files):
+    job = os.path.join(workdir, "decompress.fcl")
+    names = ", ".join(f'"{f}"' for f in files)
+    with open(job, "w") as f:
+        f.write(f"""process_name: CHECK
+source: {{ module_type: RootInput fileNames: [ {names} ] }}
+physics: {{
+  producers: {{ unhuff: {{ module_type: TarnDecompression compressed_label: "huffV1720"
+                          instance_name: "V1720" }} }}
+  analyzers: {{ same: {{ module_type: DaqTestSameFragments a: "daq" b: "unhuff" instance: "V1720" }} }}
+  p: [unhuff]
+  e: [same]
+}}
+""")
+    env = dict(os.environ, TARNDAQ_PLUGIN_PATH=args.lib_dir)
+    return subprocess.run([os.path.join(args.bin_dir, "art"), "-c", job],
+                          capture_output=True, text=True, timeout=90, env=env, cwd=workdir)
+
+
 CASES = {
     "complete_run": case_complete_run,
     "pause_resume": case_pause_resume,
@@ -474,6 +538,7 @@ CASES = {
     "crash": case_crash,
     "daqctl": case_daqctl,
     "monitor": case_monitor,
+    "compressed": case_compressed,
 }
 
 

@@ -78,7 +78,7 @@ def reader_table(generator, rate_hz, **extra):
 
 def builder_table(generators, **extra):
     ids = [g["board_id"] if "board_id" in g else 32 for g in generators]
-    return dict(expected_fragment_ids=ids, art={"process_name": "DAQ"}, **extra)
+    return dict({"expected_fragment_ids": ids, "art": {"process_name": "DAQ"}}, **extra)
 
 
 def aggregator_table(file_name, commit_seconds=0.5, file_properties=None, physics=None, **extra):

@@ -45,7 +45,7 @@ list_tree() {
 check_layout() {
   local prefix=$1 f
   for f in bin/art bin/runspan bin/tarndaq-main-job bin/tarndaq-monitoring bin/tarndaq-conditions-db \
-    bin/tarndaq-daq-run lib/libtarndaq_DAQ.so lib/tarndaq/libart.so lib/tarndaq/libRoot.so \
+    bin/tarndaq-daq-run bin/tarndaq-browse lib/libtarndaq_DAQ.so lib/tarndaq/libart.so lib/tarndaq/libRoot.so \
     lib/tarndaq/plugins/libart_Framework_IO_Root_RootOutput_module.so \
     lib/tarndaq/plugins/libtarndaq_Simulation_TarnDetectorSim_source.so \
     lib/cmake/tarndaq/tarndaqConfig.cmake include/tarndaq/DAQ/V172xFragment.hh \
