@@ -9,7 +9,10 @@
 // third gives the memory of each decoder's tables. A last table codes
 // realistic sets (correlated noise, pickup, pulses, preamplifier decays; 12
 // and 14 bits) with tables from the first half of each set, beside xz -6,
-// FLAC -8 and zstd -1 (realistic_compression.hh).
+// FLAC -8 and zstd -1 (realistic_compression.hh), and a table after it codes
+// them in every mode of the chain, the predictors of orders 2 and 3 included,
+// with the main job's weighted tables, against the compression goals
+// (predictive_compression.hh).
 //
 //   compression_bench            everything
 //   compression_bench decode     the table and run-length coders and zstd -1
@@ -32,6 +35,7 @@
 #include "tarndaq/Simulation/GaussianNoise.hh"
 #include "tarndaq/Simulation/PmtWaveform.hh"
 
+#include "predictive_compression.hh"
 #include "realistic_compression.hh"
 
 #include <FLAC/stream_encoder.h>
@@ -488,7 +492,10 @@ struct Options {
 };
 
 int runBench(Options const& opt) {
-  if (opt.realistic_only) return benchsets::printRealisticSets(total_samples) ? 0 : 1;
+  if (opt.realistic_only) {
+    bool const ok = benchsets::printRealisticSets(total_samples);
+    return benchsets::printPredictiveModes(total_samples) && ok ? 0 : 1;
+  }
   auto const t0 = std::chrono::steady_clock::now();
   std::printf(
       "compression_bench: %zu samples of %zu bits per data set, blocks of %zu samples "
@@ -517,7 +524,10 @@ int runBench(Options const& opt) {
   printMemory(mem);
   printDecodingTargets(rows, mem, sets);
   bool verified = std::all_of(rows.begin(), rows.end(), [](Row const& r) { return r.verified; });
-  if (!opt.decode_only) verified = benchsets::printRealisticSets(total_samples) && verified;
+  if (!opt.decode_only) {
+    verified = benchsets::printRealisticSets(total_samples) && verified;
+    verified = benchsets::printPredictiveModes(total_samples) && verified;
+  }
   std::printf("round trips %s; run time %.1f s\n", verified ? "verified" : "FAILED",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   return verified ? 0 : 1;

@@ -1,10 +1,12 @@
 // Fuzz target: a CompressedV172x product restored from bytes as a data file
 // holds them (its persistence dictionary), then rebuilt into fragments as the
-// table decompressor (Decoder, the table of FixedTable.hh) and the exponential-code
+// table decompressor (decodeProduct with a Decoder of the table of FixedTable.hh:
+// the coding mode of the bias, refused when unknown) and the exponential-code
 // decompressor (decodePod, the product's own ADC width) both do.
 // Holds: only "DictionaryReadError" escapes the restore, and a restored
 // product writes back to exactly the input bytes; only
-// "BadCompressedProduct" and "DecodeError" escape the rebuilding; every
+// "BadCompressedProduct", "DecodeError" (and "UnknownCodingMode" for a bias
+// that names no mode) escape the rebuilding; every
 // rebuilt fragment carries its entry's header, and samples never go past it.
 // Products whose headers announce more than max_samples samples in all are
 // restored but not rebuilt: the rebuilding would allocate them (up to 1 GiB
@@ -17,6 +19,7 @@
 #include "tarndaq/ArtModules/Rebuild.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/ExpDecode.hh"
+#include "tarndaq/ArtModules/RecordedTables.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
 #include <algorithm>
@@ -44,6 +47,17 @@ std::size_t announcedSamples(CompressedV172x const& p) {
   return total;
 }
 
+// Every entry came back as a fragment with its header and metadata.
+void checkRebuilt(CompressedV172x const& p, std::vector<artdaq::Fragment> const& frags) {
+  fuzz::require(frags.size() == p.size(), "one fragment per entry");
+  for (std::size_t i = 0; i < frags.size(); ++i) {
+    artdaq::Fragment const shell = p.headerOnlyFrag(i);
+    fuzz::require(std::memcmp(frags[i].dataBegin(), shell.dataBegin(), 16) == 0,
+                  "a rebuilt fragment lost its header");
+    fuzz::require(frags[i].hasMetadata() == shell.hasMetadata(), "metadata lost or gained");
+  }
+}
+
 void rebuild(CompressedV172x const& p, EntryDecoder const& decode) {
   std::vector<artdaq::Fragment> frags;
   try {
@@ -52,13 +66,7 @@ void rebuild(CompressedV172x const& p, EntryDecoder const& decode) {
     fuzz::requireCategory(e, {"BadCompressedProduct", "DecodeError"});
     return;
   }
-  fuzz::require(frags.size() == p.size(), "one fragment per entry");
-  for (std::size_t i = 0; i < frags.size(); ++i) {
-    artdaq::Fragment const shell = p.headerOnlyFrag(i);
-    fuzz::require(std::memcmp(frags[i].dataBegin(), shell.dataBegin(), 16) == 0,
-                  "a rebuilt fragment lost its header");
-    fuzz::require(frags[i].hasMetadata() == shell.hasMetadata(), "metadata lost or gained");
-  }
+  checkRebuilt(p, frags);
 }
 
 }  // namespace
@@ -85,10 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
   CompressedV172x const& p = *w->product();
   if (announcedSamples(p) > max_samples) return 0;
-  bool const diffs = p.getBias() > 0;
-  rebuild(p, [diffs](reg_type bits, DataVec const& words, adc_type* out, adc_type const* end) {
-    tableDecoder()(bits, words.begin(), out, end, diffs);
-  });
+  // The table decompressor's own decoding: its coding mode from the bias
+  // (refused when unknown), the table decoder and the inverse predictor.
+  std::vector<artdaq::Fragment> frags;
+  try {
+    frags = decodeProduct(p, tableDecoder());
+  } catch (cet::exception const& e) {
+    fuzz::requireCategory(e, {"BadCompressedProduct", "DecodeError", "UnknownCodingMode"});
+  }
+  if (!frags.empty()) checkRebuilt(p, frags);
   std::size_t const adc_bits = p.getAdcBits();
   rebuild(p, [adc_bits](reg_type bits, DataVec const& words, adc_type* out, adc_type const* end) {
     decodePod(adc_bits, bits, words.data(), out, end);

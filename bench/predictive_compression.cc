@@ -1,0 +1,286 @@
+#include "predictive_compression.hh"
+
+#include "external_coders.hh"
+#include "realistic_sets.hh"
+
+#include "tarndaq/Compression/Decoder.hh"
+#include "tarndaq/Compression/Encoder.hh"
+#include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Predictor.hh"
+#include "tarndaq/Compression/SymProb.hh"
+
+#include <FLAC/stream_encoder.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace benchsets {
+
+namespace {
+
+using namespace tarn;
+
+constexpr std::size_t block = chunk_size_counts;  // samples per coded block and record
+constexpr double unseen_share = 0.001;            // as jobs/statistics.fcl
+
+// ---- timing ---------------------------------------------------------------
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The best CPU time of f over at least 3 runs and 0.2 s.
+double bestSeconds(std::function<void()> const& f) {
+  double best = std::numeric_limits<double>::max(), total = 0;
+  for (int reps = 1;; ++reps) {
+    double const t0 = threadSeconds();
+    f();
+    double const s = threadSeconds() - t0;
+    best = std::min(best, s);
+    total += s;
+    if (total >= 1.0 || (reps >= 3 && total >= 0.2) || reps >= 100) return best;
+  }
+}
+
+// MB/s (10^6 bytes) of 16-bit samples.
+double rate(std::size_t samples, double seconds) {
+  return 2.0 * static_cast<double>(samples) / seconds / 1e6;
+}
+
+// ---- the table coder in every mode ----------------------------------------
+
+struct ModeResult {
+  unsigned order = 0;
+  uint64_t train_bits = 0;  // the training half coded with its own table: the choice
+  double bits_per_sample = 0;
+  double entropy = 0;  // of the coded half's symbols, bits per sample
+  double enc_mb_s = 0;
+  double dec_mb_s = 0;
+  bool round_trip = true;
+};
+
+// The table of `order` from the training counts, built as the statistics
+// collector builds it; values get the 2^adc_bits rows of the ADC range.
+SymTable trainedTable(ResidualCounts const& train, unsigned order, unsigned adc_bits,
+                      uint64_t& train_bits) {
+  SymsVec observed = residualSyms(train, order);
+  if (order == 0) observed.erase(observed.begin() + (std::size_t{1} << adc_bits), observed.end());
+  SymsVec weights = observed;
+  weightCounts(weights, unseen_share, 1);
+  HuffmanTable const huff(weights, weighted_code_bits);
+  train_bits = huff.codedBits(observed);
+  SymTable t;
+  huff.extractTable(t);
+  std::sort(t.begin(), t.end(), [](SymCode const& a, SymCode const& b) { return a.sym_ < b.sym_; });
+  return t;
+}
+
+// Codes s block by block in the mode of `order` as the compression producer
+// does (values and differences straight from the samples, predictor
+// residuals computed first) and decodes it as the decompressors do (the
+// residuals turned back into samples in place); times both.
+ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, ADCCountVec const& s,
+                    unsigned order, unsigned adc_bits) {
+  ModeResult r;
+  r.order = order;
+  SymTable const table = trainedTable(train, order, adc_bits, r.train_bits);
+  r.entropy = entropyBits(coded.counts(order));
+  Encoder const enc(table, order == 1);
+  Decoder const dec(table);
+  std::size_t const blocks = (s.size() + block - 1) / block;
+  std::vector<DataVec> words(blocks, DataVec(block * weighted_code_bits / reg_size_bits + 2));
+  std::vector<reg_type> bits(blocks);
+  ADCCountVec residuals(block);
+  r.enc_mb_s = rate(s.size(), bestSeconds([&] {
+                      for (std::size_t b = 0; b < blocks; ++b) {
+                        adc_type const* beg = s.data() + b * block;
+                        adc_type const* end = s.data() + std::min(s.size(), (b + 1) * block);
+                        if (order >= 2) {
+                          toResiduals(beg, end, residuals.data(), order);
+                          end = residuals.data() + (end - beg);
+                          beg = residuals.data();
+                        }
+                        bits[b] = enc(beg, end, words[b]);
+                      }
+                    }));
+  double total = 0;
+  for (reg_type b : bits) total += static_cast<double>(b);
+  r.bits_per_sample = total / static_cast<double>(s.size());
+  ADCCountVec back(s.size());
+  r.dec_mb_s = rate(s.size(), bestSeconds([&] {
+                      for (std::size_t b = 0; b < blocks; ++b) {
+                        adc_type* out = back.data() + b * block;
+                        adc_type* out_end = back.data() + std::min(s.size(), (b + 1) * block);
+                        dec(bits[b], words[b].cbegin(), out, out_end, order == 1);
+                        if (order >= 2) fromResiduals(out, out_end, order);
+                      }
+                    }));
+  r.round_trip = back == s;
+  return r;
+}
+
+// ---- the references ---------------------------------------------------------
+
+FLAC__StreamEncoderWriteStatus countBytes(FLAC__StreamEncoder const*, FLAC__byte const*,
+                                          size_t bytes, uint32_t, uint32_t, void* total) {
+  *static_cast<std::size_t*>(total) += bytes;
+  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// FLAC -8's encoding speed (library, one mono 16-bit stream), MB/s.
+double flac8EncodeRate(ADCCountVec const& s) {
+  std::vector<FLAC__int32> pcm(s.begin(), s.end());
+  double const seconds = bestSeconds([&] {
+    std::size_t bytes = 0;
+    FLAC__StreamEncoder* enc = FLAC__stream_encoder_new();
+    if (!enc) throw std::runtime_error("FLAC encoder not created");
+    FLAC__stream_encoder_set_channels(enc, 1);
+    FLAC__stream_encoder_set_bits_per_sample(enc, 16);
+    FLAC__stream_encoder_set_sample_rate(enc, 250000);
+    FLAC__stream_encoder_set_compression_level(enc, 8);
+    bool const ok =
+        FLAC__stream_encoder_init_stream(enc, countBytes, nullptr, nullptr, nullptr, &bytes) ==
+            FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
+        FLAC__stream_encoder_process_interleaved(enc, pcm.data(),
+                                                 static_cast<uint32_t>(pcm.size())) &&
+        FLAC__stream_encoder_finish(enc);
+    FLAC__stream_encoder_delete(enc);
+    if (!ok) throw std::runtime_error("FLAC encoding failed");
+  });
+  return rate(s.size(), seconds);
+}
+
+// zstd -1's decompression speed (library, block by block as the table coder
+// codes), MB/s.
+double zstd1DecodeRate(ADCCountVec const& s) {
+  std::size_t const blocks = (s.size() + block - 1) / block;
+  std::size_t const bound = ZSTD_compressBound(block * sizeof(adc_type));
+  std::vector<std::vector<char>> packed(blocks, std::vector<char>(bound));
+  std::vector<std::size_t> sizes(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::size_t const n = std::min(s.size(), (b + 1) * block) - b * block;
+    sizes[b] =
+        ZSTD_compress(packed[b].data(), bound, s.data() + b * block, n * sizeof(adc_type), 1);
+    if (ZSTD_isError(sizes[b])) throw std::runtime_error(ZSTD_getErrorName(sizes[b]));
+  }
+  ADCCountVec back(s.size());
+  ZSTD_DCtx* dctx = ZSTD_createDCtx();
+  double const seconds = bestSeconds([&] {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::size_t const cap = (std::min(s.size(), (b + 1) * block) - b * block) * sizeof(adc_type);
+      std::size_t const r =
+          ZSTD_decompressDCtx(dctx, back.data() + b * block, cap, packed[b].data(), sizes[b]);
+      if (ZSTD_isError(r)) throw std::runtime_error(ZSTD_getErrorName(r));
+    }
+  });
+  ZSTD_freeDCtx(dctx);
+  return rate(s.size(), seconds);
+}
+
+// ---- report -----------------------------------------------------------------
+
+std::string figure(std::optional<double> v, char const* format = "%8.3f") {
+  char buf[32];
+  if (!v) return "       -";
+  std::snprintf(buf, sizeof buf, format, *v);
+  return buf;
+}
+
+std::optional<double> ratio(double a, std::optional<double> b) {
+  return b && *b > 0 ? std::optional<double>(a / *b) : std::nullopt;
+}
+
+// "met" or "NOT met" for value against goal (at most, or at least).
+char const* verdict(std::optional<double> value, double goal, bool at_most) {
+  if (!value) return "n/a";
+  return (at_most ? *value <= goal : *value >= goal) ? "met" : "NOT met";
+}
+
+struct SetSummary {
+  std::string name;
+  ModeResult chosen;
+  std::optional<double> xz, flac, zstd;
+  double flac_enc = 0, zstd_dec = 0;
+};
+
+void printSummary(std::vector<SetSummary> const& sets) {
+  std::printf(
+      "\nthe mode the statistics choose (fewest bits on the first half), against the goals: "
+      "bits/H0 <= 1.03, bits/xz -6 <= 0.97, bits/FLAC -8 <= 1.0, encoding >= 5 x FLAC -8 "
+      "(library), decoding >= zstd -1 decompression (library, 64 KiB blocks)\n");
+  std::printf("%-13s %-11s %8s %8s %8s %8s %8s %9s %9s\n", "data set", "chosen", "bits", "/H0",
+              "/xz -6", "/FLAC -8", "enc/FLAC", "dec/zstd1", "all goals");
+  for (SetSummary const& s : sets) {
+    ModeResult const& c = s.chosen;
+    std::optional<double> const h = ratio(c.bits_per_sample, c.entropy);
+    std::optional<double> const x = ratio(c.bits_per_sample, s.xz);
+    std::optional<double> const f = ratio(c.bits_per_sample, s.flac);
+    double const e = c.enc_mb_s / s.flac_enc, d = c.dec_mb_s / s.zstd_dec;
+    bool const all = std::string(verdict(h, 1.03, true)) == "met" &&
+                     std::string(verdict(x, 0.97, true)) == "met" &&
+                     std::string(verdict(f, 1.0, true)) == "met" && e >= 5.0 && d >= 1.0;
+    std::printf("%-13s %-11s %8.3f %s %s %s %8.1f %9.2f %9s\n", s.name.c_str(),
+                predictorName(c.order).c_str(), c.bits_per_sample, figure(h).c_str(),
+                figure(x).c_str(), figure(f).c_str(), e, d, all ? "met" : "NOT met");
+  }
+}
+
+}  // namespace
+
+bool printPredictiveModes(std::size_t samples) {
+  std::printf(
+      "\ncoding modes on the realistic sets: tables from the first half of each set (%zu "
+      "samples; weighted as the main job's statistics, unseen_share 0.001, codes <= 28 bits) "
+      "code its second half in 64 KiB blocks, each block predicted from its own start; H0: "
+      "zero-order entropy of the mode's symbols on the coded half; enc/dec: MB/s of raw "
+      "samples, one thread; '*' the mode the statistics choose\n",
+      samples);
+  std::printf("%-13s %-13s %8s %8s %8s %9s %9s\n", "data set", "mode", "bits", "H0", "bits/H0",
+              "enc MB/s", "dec MB/s");
+  bool all = true;
+  std::vector<SetSummary> summaries;
+  for (RealisticSet const& set : realisticSets(samples)) {
+    std::size_t const half = set.samples.size() / 2;
+    ADCCountVec const train(set.samples.begin(), set.samples.begin() + half);
+    ADCCountVec const test(set.samples.begin() + half, set.samples.end());
+    ResidualCounts train_counts, test_counts;
+    train_counts.addRecords(train.data(), train.data() + train.size(), block);
+    test_counts.addRecords(test.data(), test.data() + test.size(), block);
+    std::vector<ModeResult> modes;
+    for (unsigned order = 0; order <= max_predictor_order; ++order)
+      modes.push_back(codeMode(train_counts, test_counts, test, order, set.adc_bits));
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+      if (modes[i].train_bits < modes[chosen].train_bits) chosen = i;
+      all = all && modes[i].round_trip;
+    }
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+      ModeResult const& m = modes[i];
+      std::printf("%-13s %-13s %8.3f %8.3f %8.3f %9.1f %9.1f%s%s\n", set.name.c_str(),
+                  (predictorName(m.order) + (i == chosen ? " *" : "")).c_str(), m.bits_per_sample,
+                  m.entropy, m.bits_per_sample / m.entropy, m.enc_mb_s, m.dec_mb_s,
+                  m.round_trip ? "" : "  ROUND TRIP FAILED", "");
+    }
+    std::vector<ExternalResult> const ext = externalCoders(test.data(), test.size());
+    summaries.push_back({set.name, modes[chosen], ext[0].bits_per_sample, ext[1].bits_per_sample,
+                         ext[2].bits_per_sample, flac8EncodeRate(test), zstd1DecodeRate(test)});
+    std::printf("%-13s %-13s %s %s %s   (FLAC -8 encodes %.1f MB/s, zstd -1 decodes %.1f MB/s)\n",
+                "", "xz/FLAC/zstd", figure(ext[0].bits_per_sample).c_str(),
+                figure(ext[1].bits_per_sample).c_str(), figure(ext[2].bits_per_sample).c_str(),
+                summaries.back().flac_enc, summaries.back().zstd_dec);
+  }
+  printSummary(summaries);
+  return all;
+}
+
+}  // namespace benchsets
