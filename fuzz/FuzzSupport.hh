@@ -95,7 +95,7 @@ inline void quietStreams() {
 inline std::string const& scratchDir() {
   static std::string const dir = [] {
     char const* base = std::getenv("TMPDIR");
-    std::string root = (base != nullptr && *base != '\0') ? base
+    std::string root = (base != nullptr && *base != '\0')  ? base
                        : (::access("/dev/shm", W_OK) == 0) ? "/dev/shm"
                                                            : "/tmp";
     std::string tmpl = root + "/tarnfuzz-XXXXXX";

@@ -17,9 +17,9 @@
 
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
 #include "tarndaq/ArtModules/Rebuild.hh"
+#include "tarndaq/ArtModules/RecordedTables.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/ExpDecode.hh"
-#include "tarndaq/ArtModules/RecordedTables.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
 #include <algorithm>

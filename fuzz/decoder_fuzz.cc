@@ -1,7 +1,7 @@
 // Fuzz target: Decoder construction and decoding, table and stream both from
 // the input. Layout: flags (u8: bit 0 decode differences), room for samples
-// (u16, at most one more than the bits decoded), rows (u16), each row sym (u16), bit count (u8), code (u64); the bit
-// count asked for (u32, cut to the bits present); the rest is the stream.
+// (u16, at most one more than the bits decoded), rows (u16), each row sym (u16), bit count (u8),
+// code (u64); the bit count asked for (u32, cut to the bits present); the rest is the stream.
 // Holds: a table is refused only with "DecoderTable" or the string "bad run!";
 // decoding through the lookup tables gives exactly what the bit-by-bit walk
 // gives (samples, count, error); it never writes past the room given; and
@@ -64,7 +64,8 @@ void checkReencodes(SymTable const& table, bool diffs, Outcome const& o, DataVec
   DataVec coded(bit_count / 64 + 2);
   reg_type const bits = (*encode)(o.out.data(), o.out.data() + o.count, coded);
   fuzz::require(bits <= bit_count, "re-encoding gives more bits than were decoded");
-  fuzz::require(bit_count - bits < 64, "more than a code's worth of bits left after the last sample");
+  fuzz::require(bit_count - bits < 64,
+                "more than a code's worth of bits left after the last sample");
   for (reg_type w = 0; w * 64 < bits; ++w) {
     reg_type const valid = std::min<reg_type>(64, bits - w * 64);
     reg_type const mask = valid == 64 ? ~reg_type{0} : (reg_type{1} << valid) - 1;
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       reg_type const n = (*decoder)(bit_count, stream, whole);
       fuzz::require(n == whole.size(), "vector form: count and size differ");
       if (fast.error.empty())
-        fuzz::require(std::equal(whole.begin(), whole.end(), fast.out.begin(), fast.out.begin() + fast.count) &&
+        fuzz::require(std::equal(whole.begin(), whole.end(), fast.out.begin(),
+                                 fast.out.begin() + fast.count) &&
                           n == fast.count,
                       "vector form differs from the iterator form");
     } catch (cet::exception const& e) {

@@ -32,7 +32,8 @@ void requireFhicl(cet::exception const& e) {
 void requireReparses(fhicl::ParameterSet const& ps, std::string const& text, char const* form) {
   try {
     fhicl::ParameterSet const again = fhicl::ParameterSet::make(text);
-    tarn::fuzz::require(again == ps, std::string("the ") + form + " text makes another set:\n" + text);
+    tarn::fuzz::require(again == ps,
+                        std::string("the ") + form + " text makes another set:\n" + text);
   } catch (cet::exception const& e) {
     tarn::fuzz::fail(std::string("the ") + form + " text does not parse: " + e.explain_self() +
                      "\n" + text);

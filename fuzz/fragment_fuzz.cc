@@ -150,9 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     return 0;
   }
   switch (selector % 3) {
-    case 0: digitizer(*f); break;
-    case 1: trigger(*f); break;
-    default: tdc(*f); break;
+    case 0:
+      digitizer(*f);
+      break;
+    case 1:
+      trigger(*f);
+      break;
+    default:
+      tdc(*f);
+      break;
   }
   return 0;
 }

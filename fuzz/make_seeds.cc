@@ -453,7 +453,9 @@ void streamFrames(fs::path const& root) {
   s.add("empty-list-small-events", small);
 }
 
-double line(double* x, double* p) { return p[0] + p[1] * x[0]; }
+double line(double* x, double* p) {
+  return p[0] + p[1] * x[0];
+}
 
 // Small histogram files: every class, a fit, directories; compressed and raw.
 void rootFiles(fs::path const& root) {

@@ -45,7 +45,8 @@ struct Digitizer {
         event_size ? event_size : 4 + static_cast<uint32_t>(samples.size() * repeat + 1) / 2;
     std::vector<uint32_t> const header{size, (board << 27) | 0xFFu, event_counter, 1000u + board};
     std::ostringstream os;
-    os << "{ sequence_id: " << event_counter << " fragment_id: " << board << " words: " << seq(header) << " samples: " << seq(samples)
+    os << "{ sequence_id: " << event_counter << " fragment_id: " << board
+       << " words: " << seq(header) << " samples: " << seq(samples)
        << " repeat_samples: " << repeat;
     if (metadata_serial)
       os << " v172x_metadata: { serial_number: " << metadata_serial
@@ -60,7 +61,8 @@ struct Digitizer {
 inline std::string fragmentsProducer(std::vector<Digitizer> const& frags,
                                      std::string const& instance = "V1720",
                                      std::vector<unsigned> const& events = {}) {
-  std::string body = "{ module_type: TarnTestFragments products: [ { instance: \"" + instance + "\"";
+  std::string body =
+      "{ module_type: TarnTestFragments products: [ { instance: \"" + instance + "\"";
   if (!events.empty()) body += " events: " + seq(events);
   body += " fragments: [";
   for (std::size_t i = 0; i < frags.size(); ++i) body += (i ? ", " : " ") + frags[i].fhicl();
@@ -79,9 +81,10 @@ struct Job {
   std::string outputs;
 
   std::string text() const {
-    std::string t = "process_name: " + process + "\nsource: " + source +
-                    "\nservices: { scheduler: { progressEvery: 0 } }\nphysics: {\n  producers: {\n" +
-                    producers + "\n  }\n  analyzers: {\n" + analyzers + "\n  }\n";
+    std::string t =
+        "process_name: " + process + "\nsource: " + source +
+        "\nservices: { scheduler: { progressEvery: 0 } }\nphysics: {\n  producers: {\n" +
+        producers + "\n  }\n  analyzers: {\n" + analyzers + "\n  }\n";
     if (!path.empty()) t += "  p1: [" + path + "]\n  trigger_paths: [p1]\n";
     if (!end_path.empty()) t += "  e1: [" + end_path + "]\n  end_paths: [e1]\n";
     t += "}\n";

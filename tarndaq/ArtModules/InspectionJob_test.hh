@@ -22,14 +22,14 @@ inline std::string inspectionJob(unsigned first_event, unsigned events,
                                  std::string const& producers, std::string const& filters,
                                  std::string const& analyzers, std::string const& path,
                                  std::string const& end_path) {
-  std::string job = "process_name: Inspect\n"
-                    "source: { module_type: EmptyEvent firstRun: 1 firstSubRun: 1 firstEvent: " +
-                    std::to_string(first_event) + " numberEvents: " + std::to_string(events) +
-                    " }\n"
-                    "services: { scheduler: { progressEvery: 0 } }\n"
-                    "physics: {\n  producers: {" +
-                    producers + "}\n  filters: {" + filters + "}\n  analyzers: {" + analyzers +
-                    "}\n";
+  std::string job =
+      "process_name: Inspect\n"
+      "source: { module_type: EmptyEvent firstRun: 1 firstSubRun: 1 firstEvent: " +
+      std::to_string(first_event) + " numberEvents: " + std::to_string(events) +
+      " }\n"
+      "services: { scheduler: { progressEvery: 0 } }\n"
+      "physics: {\n  producers: {" +
+      producers + "}\n  filters: {" + filters + "}\n  analyzers: {" + analyzers + "}\n";
   if (!path.empty()) job += "  p1: [" + path + "]\n  trigger_paths: [p1]\n";
   if (!end_path.empty()) job += "  e1: [" + end_path + "]\n  end_paths: [e1]\n";
   return job + "}\n";

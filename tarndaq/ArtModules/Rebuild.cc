@@ -23,8 +23,8 @@ artdaq::Fragment rebuildShell(CompressedV172x const& product, std::size_t i) {
   reg_type const bits = product.fragmentBitCount(i);
   if (bits > words * reg_size_bits)
     throw cet::exception("BadCompressedProduct")
-        << "compressed entry " << i << " claims " << bits << " code bits but holds only "
-        << words << " words (" << words * reg_size_bits << " bits)";
+        << "compressed entry " << i << " claims " << bits << " code bits but holds only " << words
+        << " words (" << words * reg_size_bits << " bits)";
   artdaq::Fragment f = product.headerOnlyFrag(i);
   V172xFragment const overlay(f);
   if (overlay.event_size() < V172xFragment::header_size_words())

@@ -51,9 +51,9 @@ TEST(Rebuild, ShellHasRoomForTheAnnouncedSamplesAndTheCopiedIdentity) {
   ASSERT_TRUE(a.hasMetadata());
   EXPECT_EQ(a.metadata<V172xFragment::metadata>()->serial_number, 4242u);
   V172xFragment const overlay(a);
-  EXPECT_EQ(reinterpret_cast<char const*>(a.dataEnd()) -
-                reinterpret_cast<char const*>(overlay.dataEnd()),
-            4);
+  EXPECT_EQ(
+      reinterpret_cast<char const*>(a.dataEnd()) - reinterpret_cast<char const*>(overlay.dataEnd()),
+      4);
   EXPECT_TRUE(std::all_of(a.dataBegin() + 2, a.dataEnd(), [](uint64_t w) { return w == 0; }));
   artdaq::Fragment const b = rebuildShell(p, 1);
   EXPECT_EQ(b.dataSize(), 2u);
@@ -74,9 +74,8 @@ TEST(Rebuild, DamagedEntriesAreRefusedBeforeDecoding) {
   EXPECT_EQ(errorOf(p, 0), "");
   EXPECT_NE(errorOf(p, 1).find("event_size 3"), std::string::npos) << errorOf(p, 1);
   bool called = false;
-  EXPECT_THROW(rebuildFragments(p, [&](reg_type, DataVec const&, adc_type*, adc_type const*) {
-                 called = true;
-               }),
+  EXPECT_THROW(rebuildFragments(
+                   p, [&](reg_type, DataVec const&, adc_type*, adc_type const*) { called = true; }),
                cet::exception);
   EXPECT_TRUE(called);  // entry 0 was fine; entry 1 stopped the rebuild
 }
@@ -87,13 +86,13 @@ TEST(Rebuild, DecoderGetsTheEntryAndExactlyTheSampleRange) {
   CompressedV172x p(frags);
   p.fragment(0).assign({11, 12});
   p.setFragmentBitCount(0, 70);
-  auto const out = rebuildFragments(p, [](reg_type bits, DataVec const& words, adc_type* beg,
-                                          adc_type const* end) {
-    EXPECT_EQ(bits, 70u);
-    EXPECT_EQ(words, (DataVec{11, 12}));
-    ASSERT_EQ(end - beg, 6);
-    for (adc_type v = 0; beg != end; ++beg) *beg = ++v;
-  });
+  auto const out = rebuildFragments(
+      p, [](reg_type bits, DataVec const& words, adc_type* beg, adc_type const* end) {
+        EXPECT_EQ(bits, 70u);
+        EXPECT_EQ(words, (DataVec{11, 12}));
+        ASSERT_EQ(end - beg, 6);
+        for (adc_type v = 0; beg != end; ++beg) *beg = ++v;
+      });
   ASSERT_EQ(out.size(), 1u);
   V172xFragment const overlay(out[0]);
   EXPECT_EQ(std::vector<adc_type>(overlay.dataBegin(), overlay.dataEnd()),

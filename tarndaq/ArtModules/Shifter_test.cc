@@ -56,10 +56,10 @@ TEST(Shifter, MovesSamplesThatStayInsideTheAdcRange) {
     job.end_path = "cmp";
     auto const r = runJob(dir, job);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(linesWith(r.out, "TestCompare shift:" + c.instance +
-                                   " events 1 fragments 2 differing 0")
-                  .size(),
-              1u)
+    EXPECT_EQ(
+        linesWith(r.out, "TestCompare shift:" + c.instance + " events 1 fragments 2 differing 0")
+            .size(),
+        1u)
         << r.out;
   }
 }
@@ -74,8 +74,9 @@ TEST(Shifter, UnknownBoardKindAndMissingInputFail) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("invalid instance name (V1720/V1724 good)"), std::string::npos) << r.err;
 
-  job.producers = "daq: " + fragmentsProducer({}) +
-                  "\nshift: { module_type: Shifter raw_label: other instance_name: V1720 shift: 1 }";
+  job.producers =
+      "daq: " + fragmentsProducer({}) +
+      "\nshift: { module_type: Shifter raw_label: other instance_name: V1720 shift: 1 }";
   auto const m = runJob(dir, job);
   EXPECT_NE(m.status, 0);
   EXPECT_NE(m.err.find("ProductNotFound"), std::string::npos) << m.err;

@@ -42,7 +42,9 @@ std::string hex(uint64_t v) {
 
 // Writes one finished line; the line is built in a stream of its own, so the
 // numbers in it are decimal whatever the state of standard output.
-void printLine(std::ostringstream const& line) { std::cout << line.str() << std::endl; }
+void printLine(std::ostringstream const& line) {
+  std::cout << line.str() << std::endl;
+}
 
 }  // namespace
 
@@ -75,7 +77,8 @@ bool TarnEventCheck::filter(art::Event& e) {
   uint32_t const n = e.event();
   bool goodEvent = true;
   art::Handle<Fragments> h;
-  if (!e.getByLabel(raw_data_label_, "V1720", h)) e.getByLabel(uncompressed_V1720_label_, "V1720", h);
+  if (!e.getByLabel(raw_data_label_, "V1720", h))
+    e.getByLabel(uncompressed_V1720_label_, "V1720", h);
   if (!h.isValid()) {
     std::ostringstream line;
     line << "*** ERROR in event " << n << ": failed to find raw or uncompressed V1720 data.";
@@ -110,8 +113,8 @@ bool TarnEventCheck::checkV1720(artdaq::Fragment const& f, uint32_t n) const {
   if (payload_bytes < sizeof(V172xFragment::Header)) {
     std::ostringstream line;
     line << "*** ERROR in event " << n << ": fragment " << f.fragmentID() << " holds "
-         << payload_bytes << " bytes of payload, too few for the "
-         << sizeof(V172xFragment::Header) << "-byte V1720 header.";
+         << payload_bytes << " bytes of payload, too few for the " << sizeof(V172xFragment::Header)
+         << "-byte V1720 header.";
     printLine(line);
     return false;
   }

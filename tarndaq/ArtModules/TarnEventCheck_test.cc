@@ -38,8 +38,7 @@ std::string product(char const* instance, std::string const& fragments) {
 }
 
 std::string producer(char const* label, std::string const& products) {
-  return std::string(label) + ": { module_type: TarnTestFragments products: [" + products +
-         "] }\n";
+  return std::string(label) + ": { module_type: TarnTestFragments products: [" + products + "] }\n";
 }
 
 // The producers "daq" and "unhuffV1720" with the given products.
@@ -57,18 +56,18 @@ struct Case {
 
 TEST(TarnEventCheck, PrintsEachDisagreementAndRejectsTheEvent) {
   unsigned const big = (1u << 24) + 5;  // event number whose low 24 bits are 5
-  std::string const good1720 = product("V1720", digitizer(5, 1, 5, 6) + ", " + digitizer(5, 2, 5, 6));
+  std::string const good1720 =
+      product("V1720", digitizer(5, 1, 5, 6) + ", " + digitizer(5, 2, 5, 6));
   Case const cases[] = {
       {"consistent", 5, producers(good1720 + ", " + product("V1495", trigger(5))), "", true},
       {"counters compared in their low bits", big,
-       producers(product("V1720", digitizer(big, 1, 5, 6)) + ", " +
-                           product("V1495", trigger(big))),
+       producers(product("V1720", digitizer(big, 1, 5, 6)) + ", " + product("V1495", trigger(big))),
        "", true},
       {"trigger counter compared in its low 12 bits", 5,
        producers(good1720 + ", " + product("V1495", trigger(4096 + 5))), "", true},
       {"every V1720 check fails", 5,
        producers(product("V1720", digitizer(6, 2, 0xABCDE, 9)) + ", " +
-                           product("V1495", trigger(5))),
+                 product("V1495", trigger(5))),
        "*** ERROR: the fragment sequence number (6) in fragment 2 does not match event number "
        "(5).\n"
        "*** ERROR in event 5: the least significant 24 bits of the V1720 event counter in "
@@ -79,7 +78,7 @@ TEST(TarnEventCheck, PrintsEachDisagreementAndRejectsTheEvent) {
        false},
       {"trigger counter differs; hexadecimal of all 32 bits", big,
        producers(product("V1720", digitizer(big, 1, 5, 6)) + ", " +
-                           product("V1495", trigger(0xFFFFF004))),
+                 product("V1495", trigger(0xFFFFF004))),
        "*** ERROR in event 16777221: the least significant 12 bits of the V1495 trigger counter "
        "(0xfffff004) do not match the least significant 12 bits of the event number "
        "(0x1000005).\n",
@@ -100,7 +99,7 @@ TEST(TarnEventCheck, PrintsEachDisagreementAndRejectsTheEvent) {
        false},
       {"fragments too short to check", 5,
        producers(product("V1720", "{ fragment_id: 1 words: [6, 0] }") + ", " +
-                           product("V1495", "{ fragment_id: 32 words: [0, 0, 0] }")),
+                 product("V1495", "{ fragment_id: 32 words: [0, 0, 0] }")),
        "*** ERROR in event 5: fragment 1 holds 8 bytes of payload, too few for the 16-byte "
        "V1720 header.\n"
        "*** ERROR in event 5: V1495 fragment 32 cannot be checked: payload of 4 32-bit words is "
@@ -121,13 +120,13 @@ TEST(TarnEventCheck, HexadecimalNumbersIgnoreFlagsLeftByTheDump) {
   // The dump of event 1 leaves std::showbase on standard output; the check of
   // event 2 still prints exactly one 0x before each hexadecimal number.
   ScratchDir dir;
-  std::string const daq =
-      producers(product("V1720", digitizer(0, 1, 0x1F, 6)) + ", " + product("V1495", trigger(0x1F)));
+  std::string const daq = producers(product("V1720", digitizer(0, 1, 0x1F, 6)) + ", " +
+                                    product("V1495", trigger(0x1F)));
   std::string const dump =
       "dump: { module_type: TarnEventDump raw_data_label: \"daq\" "
       "uncompressed_V1720_label: \"u\" uncompressed_V1724_label: \"u\" }";
-  auto const r = runJob(dir, inspectionJob(1, 2, daq, checkTable, dump,
-                                           "daq, unhuffV1720, check", "dump"));
+  auto const r =
+      runJob(dir, inspectionJob(1, 2, daq, checkTable, dump, "daq, unhuffV1720, check", "dump"));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string const event2 =
       "*** ERROR in event 2: the least significant 24 bits of the V1720 event counter in "

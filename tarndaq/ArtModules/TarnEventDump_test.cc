@@ -91,7 +91,7 @@ unhuffV1720: { module_type: TarnTestFragments products: [
 unhuffV1724: { module_type: TarnTestFragments products: [
   { instance: "V1724" events: [1] fragments: [ { words: [0x4, 0, 1, 0] } ] } ] }
 )",
-                                      "daq, unhuffV1720, unhuffV1724"));
+                                     "daq, unhuffV1720, unhuffV1724"));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expected =
       "Run 1, subrun 1, event 1 has 1 V1720 fragment(s).\n"
@@ -116,9 +116,10 @@ TEST(TarnEventDump, UnreadableFragmentsAndMissingKeysFailWithAClearMessage) {
     char const* message;
   };
   auto const oneFragment = [](char const* instance, std::string const& fragment) {
-    return dumpJob(1, 1, std::string("daq: { module_type: TarnTestFragments products: [ "
-                                     "{ instance: \"") +
-                             instance + "\" fragments: [ " + fragment + " ] } ] }");
+    return dumpJob(1, 1,
+                   std::string("daq: { module_type: TarnTestFragments products: [ "
+                               "{ instance: \"") +
+                       instance + "\" fragments: [ " + fragment + " ] } ] }");
   };
   std::string const trigger = "words: [0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0] ";
   Case const cases[] = {
@@ -128,8 +129,8 @@ TEST(TarnEventDump, UnreadableFragmentsAndMissingKeysFailWithAClearMessage) {
                      "uncompressed_V1720_label: \"u\" }",
                      "", "dump"),
        "uncompressed_V1724_label"},
-      {"digitizer payload shorter than its header",
-       oneFragment("V1720", "{ words: [0xC, 0] }"), "16-byte digitizer header"},
+      {"digitizer payload shorter than its header", oneFragment("V1720", "{ words: [0xC, 0] }"),
+       "16-byte digitizer header"},
       {"trigger payload shorter than its record", oneFragment("V1495", "{ words: [0, 0, 0] }"),
        "13-word trigger record"},
       {"readout time beyond the calendar",

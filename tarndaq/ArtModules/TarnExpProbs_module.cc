@@ -84,8 +84,8 @@ void TarnExpProbs::analyze(art::Event const& e) {
     unsigned long total_bits = 0;
     calculateRunLengths(bits_, samples, counts_, run_median, one_bits, total_bits);
     std::cout << "ExpProb:sum " << mod_label_ << " " << raw_label_ << " " << inst_name_ << " "
-              << e.event() << " " << i << " " << run_median << " " << one_bits << " "
-              << total_bits << "\n";
+              << e.event() << " " << i << " " << run_median << " " << one_bits << " " << total_bits
+              << "\n";
   }
 }
 

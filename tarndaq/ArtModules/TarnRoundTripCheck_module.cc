@@ -76,8 +76,8 @@ std::string difference(artdaq::Fragment const& original, artdaq::Fragment const&
   else if (long w = firstDifference(metadataBegin(original), metadataWords(original),
                                     metadataBegin(rebuilt), metadataWords(rebuilt));
            w >= 0)
-    os << "metadata differs from word " << w << " (" << metadataWords(rebuilt) << " words instead of "
-       << metadataWords(original) << ")";
+    os << "metadata differs from word " << w << " (" << metadataWords(rebuilt)
+       << " words instead of " << metadataWords(original) << ")";
   else if (long p = firstDifference(original.dataBegin(), original.dataSize(), rebuilt.dataBegin(),
                                     rebuilt.dataSize());
            p >= 0)
@@ -177,8 +177,8 @@ void TarnRoundTripCheck::endJob() {
     double const per_sample = samples_ ? static_cast<double>(code_bits_) / samples_ : 0.0;
     std::cout << "Compressed " << inst_name_ << " data: " << samples_ << " samples, "
               << 2 * samples_ << " bytes raw, " << code_bits_ << " code bits, "
-              << (code_bits_ + 7) / 8 << " bytes compressed, " << per_sample
-              << " bits per sample." << std::endl;
+              << (code_bits_ + 7) / 8 << " bytes compressed, " << per_sample << " bits per sample."
+              << std::endl;
   }
   if (different_ != 0)
     throw cet::exception("RoundTripMismatch")

@@ -9,6 +9,8 @@
 #include "tarndaq/Compression/Properties.hh"
 #include "tarndaq/Compression/SymTable.hh"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -17,8 +19,6 @@
 #include <queue>
 #include <random>
 #include <stdexcept>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarn::testing {
@@ -47,8 +47,8 @@ class Guarded {
     std::copy(c.begin(), c.begin() + n, g.data());
     return g;
   }
-  Guarded(Guarded&& o) noexcept : base_(o.base_), len_(o.len_), data_pages_(o.data_pages_),
-                                  data_(o.data_), n_(o.n_) {
+  Guarded(Guarded&& o) noexcept
+      : base_(o.base_), len_(o.len_), data_pages_(o.data_pages_), data_(o.data_), n_(o.n_) {
     o.base_ = nullptr;
   }
   Guarded(Guarded const&) = delete;

@@ -2,9 +2,13 @@
 
 namespace tarn {
 
-code_type unary_code(long n) { return (code_type{1} << (n + 1)) - 2; }
+code_type unary_code(long n) {
+  return (code_type{1} << (n + 1)) - 2;
+}
 
-code_type b_mask(long b) { return (code_type{1} << b) - 1; }
+code_type b_mask(long b) {
+  return (code_type{1} << b) - 1;
+}
 
 Code pod(code_type n) {
   if (n == 0) return Code(1, 1);

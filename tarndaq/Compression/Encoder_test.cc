@@ -2,8 +2,8 @@
 // tables, buffers and inputs that would give a wrong or unbounded stream.
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/Accum.hh"
-#include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/CodecFixtures_test.hh"
+#include "tarndaq/Compression/Codes.hh"
 
 #include "cetlib/exception.h"
 
@@ -43,7 +43,7 @@ TEST(Encoder, CodesValuesAndDifferences) {
     reg_type bits;
     reg_type word0;
   };
-  for (Case const& c : std::vector<Case>{{false, {1, 0, 3, 2}, 9, 249},  // 10 0 111 110
+  for (Case const& c : std::vector<Case>{{false, {1, 0, 3, 2}, 9, 249},   // 10 0 111 110
                                          {true, {1, 2, 3, 3}, 7, 21}}) {  // symbols 1 1 1 0
     SymTable const table = exampleTable();
     Encoder const enc(table, c.diffs);
@@ -100,10 +100,11 @@ TEST(Encoder, RefusesTablesThatCannotGiveBackTheSamples) {
   };
   for (Case const& c : std::vector<Case>{
            {{{0, 0, 1}, {2, 2, 2}, {1, 3, 2}}, "row 1 (symbol 2, code 2, length 2)"},
-           {{{0, 0, 1}, {1, 2, 2}, {2, 3, 0}}, "row 2 (symbol 2, code 3, length 0): the code length"},
+           {{{0, 0, 1}, {1, 2, 2}, {2, 3, 0}},
+            "row 2 (symbol 2, code 3, length 0): the code length"},
            {{{0, 0, 1}, {1, 1, 64}}, "row 1 (symbol 1, code 1, length 64)"},
            {{{0, 0, 1}, {1, 2, 2}, {2, 2, 2}}, "not prefix-free"},
-           {{{0, 1, 1}, {1, 2, 2}, {2, 3, 2}}, "not prefix-free"},  // 1 before 10 and 11
+           {{{0, 1, 1}, {1, 2, 2}, {2, 3, 2}}, "not prefix-free"},     // 1 before 10 and 11
            {{{0, 1, 2}, {1, 0, 1}, {2, 3, 2}}, "not prefix-free"}}) {  // 0 before 01
     cet::exception const e = thrown([&] { Encoder enc(c.table, false); });
     EXPECT_EQ(e.category(), "CompressionTable");
@@ -119,7 +120,7 @@ TEST(RleAndCompress, CodesTheRunsOfOneBits) {
     reg_type word0;
   };
   SymTable const pods = podTable(65536);
-  for (Case const& c : std::vector<Case>{{4, {7, 0}, 8, 252},  // runs 3, 0, 0, 0, 0
+  for (Case const& c : std::vector<Case>{{4, {7, 0}, 8, 252},   // runs 3, 0, 0, 0, 0
                                          {4, {15, 15}, 8, 16},  // one trailing run of 8
                                          {12, {4095, 4095, 4095}, 12, 576},
                                          {4, {}, 0, 0}}) {
@@ -227,8 +228,8 @@ TEST(EncoderDifferential, MatchesTheAccumulatorPutByPut) {
         DataVec const junk(words, 0x5A5A5A5A5A5A5A5AULL);
         Coded const fast = codeByEncoder(enc, samples, junk);
         Coded const ref = codeByPut(wire, samples, c.diffs, junk);
-        std::string const where = std::to_string(c.rows) + " rows, round " +
-                                  std::to_string(round) + ", " + std::to_string(words) + " words";
+        std::string const where = std::to_string(c.rows) + " rows, round " + std::to_string(round) +
+                                  ", " + std::to_string(words) + " words";
         ASSERT_EQ(fast.error, ref.error) << where;
         ASSERT_EQ(fast.bits, ref.bits) << where;
         ASSERT_EQ(fast.buffer, ref.buffer) << where;

@@ -261,10 +261,14 @@ class RunDecoder {
   // bits) with the size fixed at compile time, and for any other.
   void fast() {
     switch (adc_bits_) {
-      case 12: return fast<12>();
-      case 14: return fast<14>();
-      case 16: return fast<16>();
-      default: return fast<0>();
+      case 12:
+        return fast<12>();
+      case 14:
+        return fast<14>();
+      case 16:
+        return fast<16>();
+      default:
+        return fast<0>();
     }
   }
 

@@ -65,7 +65,8 @@ class SaveBit {
     if (curr_ != end_)
       *curr_ = 0;
     else
-      pos_ = static_cast<adc_type>(adc_bits_);  // no word to write into: the next bit needs a new one
+      pos_ =
+          static_cast<adc_type>(adc_bits_);  // no word to write into: the next bit needs a new one
   }
 
   // Appends bit b (only its lowest bit counts).
@@ -97,11 +98,11 @@ class SaveBit {
 };
 
 // Decodes the first bit_count bits of the stream at in into output words of
-// adc_bits bits in [out, out_end), which are all set to 0 first; returns 0. Zero bits left open at the end
-// of the stream print "got final zeros = <k>" on standard output and give k-1
-// one bits. Throws cet::exception "DecodeError" when adc_bits is not 1..16,
-// when a code is cut off by the end of the stream, and (naming the number of
-// samples expected) when the stream holds more sample bits than fit.
+// adc_bits bits in [out, out_end), which are all set to 0 first; returns 0. Zero bits left open at
+// the end of the stream print "got final zeros = <k>" on standard output and give k-1 one bits.
+// Throws cet::exception "DecodeError" when adc_bits is not 1..16, when a code is cut off by the end
+// of the stream, and (naming the number of samples expected) when the stream holds more sample bits
+// than fit.
 reg_type decodePod(std::size_t adc_bits, reg_type bit_count, reg_type const* in, adc_type* out,
                    adc_type const* out_end);
 

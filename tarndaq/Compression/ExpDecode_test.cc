@@ -57,8 +57,8 @@ TEST(DecodePod, RebuildsTheSampleBits) {
            {4, 17, 97246, {1, 2, 4, 8}, ""},
            {4, 8, 249, {14, 0}, ""},
            {12, 54, 3448066600332799, {512, 513, 511, 0, 4095}, ""},
-           {4, 8, 16, {15, 15, 0}, ""},  // a single run: its 0 bit starts a third word
-           {4, 8, 16, {15, 15}, ""},     // ... which is dropped when there is no room
+           {4, 8, 16, {15, 15, 0}, ""},               // a single run: its 0 bit starts a third word
+           {4, 8, 16, {15, 15}, ""},                  // ... which is dropped when there is no room
            {4, 6, 4, {11}, "got final zeros = 2\n"},  // run 2, its 0, then one 1 bit
            {4, 0, 0, {0, 0}, ""},
            {4, 0, 0, {}, ""}}) {
@@ -87,13 +87,13 @@ TEST(DecodePod, RefusesBadArgumentsAndBrokenCodes) {
     reg_type word;
     std::string text;
   };
-  for (Case const& c : std::vector<Case>{
-           {0, 8, 252, "must be 1 to 16, not 0"},
-           {17, 8, 252, "must be 1 to 16, not 17"},
-           {4, 3, 4, "ends inside a code"},          // 0 0 1, its value bit missing
-           {16, 18, 1u << 17, "17 leading zero bits"},  // no run has 17 digits
-           // 12 runs of 0: the 9th 0 bit is dropped, the 10th cannot be.
-           {4, 12, 0xFFF, "more sample bits than the 2 samples"}}) {
+  for (Case const& c :
+       std::vector<Case>{{0, 8, 252, "must be 1 to 16, not 0"},
+                         {17, 8, 252, "must be 1 to 16, not 17"},
+                         {4, 3, 4, "ends inside a code"},  // 0 0 1, its value bit missing
+                         {16, 18, 1u << 17, "17 leading zero bits"},  // no run has 17 digits
+                         // 12 runs of 0: the 9th 0 bit is dropped, the 10th cannot be.
+                         {4, 12, 0xFFF, "more sample bits than the 2 samples"}}) {
     Guarded<reg_type> in(1, c.word);
     Guarded<adc_type> out(2);
     cet::exception const e =
@@ -171,7 +171,9 @@ DataVec randomPodStream(std::mt19937_64& rng, int kind, std::size_t adc_bits, re
   if (kind < 3) {
     DataVec in(rng() % 31);
     for (auto& w : in)
-      w = kind == 0 ? rng() : kind == 1 ? rng() & rng() & rng() : (rng() % 4 ? 0 : reg_type{1} << (rng() % 64));
+      w = kind == 0   ? rng()
+          : kind == 1 ? rng() & rng() & rng()
+                      : (rng() % 4 ? 0 : reg_type{1} << (rng() % 64));
     bits = 64 * in.size();
     return in;
   }

@@ -27,7 +27,9 @@ struct SymCode {
 inline bool operator==(SymCode const& a, SymCode const& b) {
   return a.sym_ == b.sym_ && a.code_ == b.code_ && a.bit_count_ == b.bit_count_;
 }
-inline bool operator!=(SymCode const& a, SymCode const& b) { return !(a == b); }
+inline bool operator!=(SymCode const& a, SymCode const& b) {
+  return !(a == b);
+}
 
 inline std::ostream& operator<<(std::ostream& os, SymCode const& s) {
   s.print(os);

@@ -11,8 +11,8 @@ namespace tarn {
 namespace {
 
 constexpr std::size_t header_bytes = sizeof(V172xFragment::Header);
-constexpr std::size_t header_words64 =
-    (header_bytes + sizeof(artdaq::Fragment::RawDataType) - 1) / sizeof(artdaq::Fragment::RawDataType);
+constexpr std::size_t header_words64 = (header_bytes + sizeof(artdaq::Fragment::RawDataType) - 1) /
+                                       sizeof(artdaq::Fragment::RawDataType);
 
 }  // namespace
 
@@ -28,8 +28,8 @@ CompressedV172x::CompressedV172x(std::vector<artdaq::Fragment> const& frags)
     if (payload_bytes < header_bytes)
       throw cet::exception("BadFragment")
           << "fragment " << i << " (sequence ID " << f.sequenceID() << ", fragment ID "
-          << f.fragmentID() << ") has a payload of " << payload_bytes
-          << " bytes, shorter than the " << header_bytes << "-byte digitizer header";
+          << f.fragmentID() << ") has a payload of " << payload_bytes << " bytes, shorter than the "
+          << header_bytes << "-byte digitizer header";
     std::memcpy(v172x_headers_[i].hp, f.dataBegin(), header_bytes);
     if (!f.hasMetadata()) continue;
     if (f.sizeBytesMetadata() < sizeof(V172xFragment::metadata))
@@ -45,10 +45,11 @@ CompressedV172x::CompressedV172x(std::vector<artdaq::Fragment> const& frags)
 }
 
 artdaq::Fragment CompressedV172x::headerOnlyFrag(std::size_t i) const {
-  auto const* header = reinterpret_cast<artdaq::Fragment::RawDataType const*>(&v172x_headers_.at(i));
-  artdaq::Fragment frag = artdaq::Fragment::dataFrag(artdaq::Fragment::InvalidSequenceID,
-                                                     artdaq::Fragment::InvalidFragmentID,
-                                                     header, header_words64);
+  auto const* header =
+      reinterpret_cast<artdaq::Fragment::RawDataType const*>(&v172x_headers_.at(i));
+  artdaq::Fragment frag =
+      artdaq::Fragment::dataFrag(artdaq::Fragment::InvalidSequenceID,
+                                 artdaq::Fragment::InvalidFragmentID, header, header_words64);
   V172xFragment const overlay(frag);
   frag.setSequenceID(overlay.event_counter());
   frag.setFragmentID(overlay.board_id());

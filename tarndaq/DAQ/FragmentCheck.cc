@@ -66,7 +66,9 @@ void checkV1495Fragment(artdaq::Fragment const& f) {
   throwIfProblem(f, "V1495", v1495FragmentProblem(f));
 }
 
-std::string v1190FragmentProblem(artdaq::Fragment const&) { return std::string(); }
+std::string v1190FragmentProblem(artdaq::Fragment const&) {
+  return std::string();
+}
 
 void checkV1190Fragment(artdaq::Fragment const& f) {
   throwIfProblem(f, "V1190", v1190FragmentProblem(f));

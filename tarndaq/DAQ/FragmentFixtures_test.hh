@@ -26,8 +26,7 @@ inline artdaq::Fragment fragmentFromWords(std::vector<uint32_t> words,
 inline artdaq::Fragment digitizerFragment(uint32_t event_size, uint32_t word1, uint32_t word2 = 0,
                                           uint32_t word3 = 0) {
   std::vector<uint32_t> words{event_size, word1, word2, word3};
-  for (uint32_t i = 0; i + 4 < event_size; ++i)
-    words.push_back((2 * i) | ((2 * i + 1) << 16));
+  for (uint32_t i = 0; i + 4 < event_size; ++i) words.push_back((2 * i) | ((2 * i + 1) << 16));
   return fragmentFromWords(words);
 }
 

@@ -60,9 +60,9 @@ class V1190Fragment {
       static_assert((std::is_same<More, types>::value && ...), "check_type takes word kinds");
       type_t const t = type();
       if (t == first || ((t == more) || ...)) return;
-      throw cet::exception("WrongV1190Word") << "type is " << static_cast<unsigned>(t)
-                                             << " while request is for "
-                                             << static_cast<unsigned>(first);
+      throw cet::exception("WrongV1190Word")
+          << "type is " << static_cast<unsigned>(t) << " while request is for "
+          << static_cast<unsigned>(first);
     }
 
     // Global header, bits 5-26.

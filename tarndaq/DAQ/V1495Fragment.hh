@@ -40,8 +40,8 @@ class V1495Fragment {
 
   // Board configuration and readout time, 24 bytes.
   struct metadata {
-    timeval trigger_time;      // host time at readout
-    uint16_t serial;           // board serial number
+    timeval trigger_time;  // host time at readout
+    uint16_t serial;       // board serial number
     uint8_t firmware_version;
     int8_t threshold;
     uint32_t unused;

@@ -11,14 +11,16 @@ namespace {
 
 using test::fragmentFromWords;
 
-std::vector<uint32_t> triggerWords() { return std::vector<uint32_t>(13, 0); }
+std::vector<uint32_t> triggerWords() {
+  return std::vector<uint32_t>(13, 0);
+}
 
 TEST(V1495Fragment, FieldsIgnoreTheirNeighbours) {
   auto w = triggerWords();
-  w[0] = 0x1234ABCDu;   // run 0x1234 above length and firmware bytes
-  w[1] = 0x5A5A7FFFu;   // trigger type 7 whatever bits 0-11 and 16-31 hold
+  w[0] = 0x1234ABCDu;  // run 0x1234 above length and firmware bytes
+  w[1] = 0x5A5A7FFFu;  // trigger type 7 whatever bits 0-11 and 16-31 hold
   w[2] = 0x00030004u;
-  w[3] = 0xFF00BEEFu;   // bits 24-31 never reach gps_coarse
+  w[3] = 0xFF00BEEFu;  // bits 24-31 never reach gps_coarse
   w[4] = 49999999u;
   w[5] = 11;
   w[8] = 0xCAFEF00Du;

@@ -62,13 +62,13 @@ class V172xFragment {
     static constexpr std::size_t size_words = 8;
 
     uint32_t serial_number;
-    char roc_firmware[6];     // opaque bytes
-    char amc_firmware[6];     // opaque bytes
-    uint8_t v17xx_model;      // model code, not interpreted
-    uint8_t sample_bits;      // ADC resolution in bits
-    uint16_t sample_rate_MHz; // samples per microsecond
-    uint32_t record_length;   // samples per channel in the acquisition window
-    uint16_t post_trigger;    // percent of the window after the trigger
+    char roc_firmware[6];      // opaque bytes
+    char amc_firmware[6];      // opaque bytes
+    uint8_t v17xx_model;       // model code, not interpreted
+    uint8_t sample_bits;       // ADC resolution in bits
+    uint16_t sample_rate_MHz;  // samples per microsecond
+    uint32_t record_length;    // samples per channel in the acquisition window
+    uint16_t post_trigger;     // percent of the window after the trigger
     uint16_t unused[3];
   };
   static_assert(sizeof(metadata) == 32, "the metadata record is 32 bytes");
@@ -107,9 +107,7 @@ class V172xFragment {
     return (event_size() - header_size_words()) * adcs_per_word_();
   }
   // First sample: 16 bytes after the payload start.
-  adc_type const* dataBegin() const {
-    return reinterpret_cast<adc_type const*>(header_() + 1);
-  }
+  adc_type const* dataBegin() const { return reinterpret_cast<adc_type const*>(header_() + 1); }
   // One past the last sample: dataBegin() + total_adc_values().
   adc_type const* dataEnd() const { return dataBegin() + total_adc_values(); }
 

@@ -43,7 +43,8 @@ TEST(V172xFragment, HeaderFieldsAreShiftedAndMasked) {
     EXPECT_EQ(v.enabled_channels(), c.enabled);
     EXPECT_EQ(v.event_counter(), c.event_counter);
     EXPECT_EQ(v.trigger_time_tag(), 0xDEADBEEFu);
-    for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(v.channel_present(ch), ((c.channel_mask >> ch) & 1) != 0);
+    for (int ch = 0; ch < 8; ++ch)
+      EXPECT_EQ(v.channel_present(ch), ((c.channel_mask >> ch) & 1) != 0);
   }
 }
 
@@ -73,9 +74,9 @@ struct BlockCase {
 
 TEST(V172xFragment, ChannelBlocksAreConsecutiveInChannelOrder) {
   BlockCase const cases[] = {
-      {1004, 0xFF, 250},  // 2000 samples, 8 channels
-      {1004, 0x0B, 666},  // 3 channels: truncated
-      {1004, 0x80, 2000}, // one channel, the last
+      {1004, 0xFF, 250},   // 2000 samples, 8 channels
+      {1004, 0x0B, 666},   // 3 channels: truncated
+      {1004, 0x80, 2000},  // one channel, the last
       {104, 0x5A, 50},
   };
   for (auto const& c : cases) {

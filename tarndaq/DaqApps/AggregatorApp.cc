@@ -1,6 +1,6 @@
+#include "tarndaq/DaqApps/AggregatorApp.hh"
 #include "tarndaq/DaqApps/DocumentCheck.hh"
 #include "tarndaq/DaqApps/LinkedFileRecords.hh"
-#include "tarndaq/DaqApps/AggregatorApp.hh"
 
 #include "cetlib/exception.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"

@@ -1,5 +1,5 @@
-#include "tarndaq/DaqApps/DocumentCheck.hh"
 #include "tarndaq/DaqApps/BoardReaderApp.hh"
+#include "tarndaq/DaqApps/DocumentCheck.hh"
 
 #include "cetlib/exception.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"

@@ -23,7 +23,8 @@ struct DataHandles {
 // Releases the handles and the holder: detaches the branch, then deletes the
 // index, the tree and the file (closed first when open).
 void cleanUp(DataHandles* handles) {
-  if (handles->metaDataTree != nullptr) handles->metaDataTree->SetBranchAddress("FileIndex", nullptr);
+  if (handles->metaDataTree != nullptr)
+    handles->metaDataTree->SetBranchAddress("FileIndex", nullptr);
   delete handles->fileIndex;
   handles->fileIndex = nullptr;
   delete handles->metaDataTree;
@@ -43,7 +44,9 @@ int empty(std::ostream& out, DataHandles* handles) {
   return -1;
 }
 
-bool isEvent(art::FileIndex::Element const& e) { return e.eventID_.isValid(); }
+bool isEvent(art::FileIndex::Element const& e) {
+  return e.eventID_.isValid();
+}
 
 void printEvent(std::ostream& out, art::EventID const& id) {
   out << id.run() << '\t' << id.subRun() << '\t' << id.event() << '\n';

@@ -29,7 +29,8 @@ JobResult runspan(ScratchDir const& dir, std::vector<std::string> const& args) {
   std::string const outFile = dir.file(".runspan.stdout"), errFile = dir.file(".runspan.stderr");
   pid_t const pid = fork();
   if (pid == 0) {
-    if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(126);
+    if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr))
+      _exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -38,16 +39,17 @@ JobResult runspan(ScratchDir const& dir, std::vector<std::string> const& args) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), arttest::readFile(outFile),
-          arttest::readFile(errFile)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          arttest::readFile(outFile), arttest::readFile(errFile)};
 }
 
 // Writes the data file `name` in dir from an art job with this source table
 // (and any further arguments to the art program).
 std::string writeDataFile(ScratchDir const& dir, std::string const& name, std::string const& source,
                           std::vector<std::string> extra = {}) {
-  std::string const job = "process_name: Write\nservices: { scheduler: { progressEvery: 0 } }\n" + source +
-                          "\noutputs: { out: { module_type: RootOutput fileName: \"" + name + "\" } }\n";
+  std::string const job = "process_name: Write\nservices: { scheduler: { progressEvery: 0 } }\n" +
+                          source + "\noutputs: { out: { module_type: RootOutput fileName: \"" +
+                          name + "\" } }\n";
   std::vector<std::string> args{"-c", dir.write(name + ".fcl", job)};
   args.insert(args.end(), extra.begin(), extra.end());
   JobResult const r = arttest::runArt(dir, args);
@@ -55,7 +57,9 @@ std::string writeDataFile(ScratchDir const& dir, std::string const& name, std::s
   return dir.file(name);
 }
 
-std::string runs(std::string const& items) { return "source: { module_type: TarnTestRuns events: [" + items + "] }"; }
+std::string runs(std::string const& items) {
+  return "source: { module_type: TarnTestRuns events: [" + items + "] }";
+}
 
 TEST(RunSpan, PrintsTheLowestAndHighestEventWhateverTheOrderWritten) {
   ScratchDir dir;
@@ -64,20 +68,27 @@ TEST(RunSpan, PrintsTheLowestAndHighestEventWhateverTheOrderWritten) {
     std::string path;
     std::string out;
   };
-  std::string const run9 =
-      writeDataFile(dir, "run9.root", "source: { module_type: EmptyEvent firstRun: 9 numberEvents: 2 }");
-  std::string const run2 = writeDataFile(
-      dir, "run2.root", "source: { module_type: EmptyEvent firstRun: 2 firstSubRun: 3 firstEvent: 5 numberEvents: 3 }");
+  std::string const run9 = writeDataFile(
+      dir, "run9.root", "source: { module_type: EmptyEvent firstRun: 9 numberEvents: 2 }");
+  std::string const run2 = writeDataFile(dir, "run2.root",
+                                         "source: { module_type: EmptyEvent firstRun: 2 "
+                                         "firstSubRun: 3 firstEvent: 5 numberEvents: 3 }");
   Case const cases[] = {
       {"runs, subruns and events out of order, a run without events last",
-       writeDataFile(dir, "mixed.root", runs("\"7 2 4\", \"7 2 1\", \"3 9 12\", \"3 9 2\", \"7 1 30\", \"12\"")),
+       writeDataFile(dir, "mixed.root",
+                     runs("\"7 2 4\", \"7 2 1\", \"3 9 12\", \"3 9 2\", \"7 1 30\", \"12\"")),
        "3\t9\t2\n7\t2\t4\n"},
       {"two files merged, the later run first",
-       writeDataFile(dir, "merged.root", "source: { module_type: RootInput }", {"-s", run9, "-s", run2, "--process-name", "Merge"}),
+       writeDataFile(dir, "merged.root", "source: { module_type: RootInput }",
+                     {"-s", run9, "-s", run2, "--process-name", "Merge"}),
        "2\t3\t5\n9\t1\t2\n"},
-      {"one event", writeDataFile(dir, "one.root", "source: { module_type: EmptyEvent firstRun: 4 firstEvent: 17 numberEvents: 1 }"),
+      {"one event",
+       writeDataFile(
+           dir, "one.root",
+           "source: { module_type: EmptyEvent firstRun: 4 firstEvent: 17 numberEvents: 1 }"),
        "4\t1\t17\n4\t1\t17\n"},
-      {"largest numbers", writeDataFile(dir, "big.root", runs("\"4294967294 4294967294 4294967294\", \"1 0 0\"")),
+      {"largest numbers",
+       writeDataFile(dir, "big.root", runs("\"4294967294 4294967294 4294967294\", \"1 0 0\"")),
        "1\t0\t0\n4294967294\t4294967294\t4294967294\n"},
   };
   for (auto const& c : cases) {
@@ -111,7 +122,8 @@ TEST(RunSpan, PrintsTheEmptyLineWhenThereIsNoAnswer) {
   };
   Case const cases[] = {
       {"missing file", dir.file("missing.root"), ""},
-      {"runs and subruns but no event", writeDataFile(dir, "noevent.root", runs("\"5\", \"6\"")), ""},
+      {"runs and subruns but no event", writeDataFile(dir, "noevent.root", runs("\"5\", \"6\"")),
+       ""},
       {"histogram file without the tree", hists, ""},
       {"SQLite database of another kind", plain, "Error in <TFile::TFile>"},
       {"text file", dir.write("text.root", "1\t1\t1\n"), "Error in <TFile::TFile>"},

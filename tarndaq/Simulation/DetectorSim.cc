@@ -33,7 +33,9 @@ ChannelWaveforms::Light lightOf(V1495Fragment::trigger_types type) {
   return ChannelWaveforms::Light::none;
 }
 
-uint32_t low32(uint64_t v) { return static_cast<uint32_t>(v & 0xFFFFFFFFu); }
+uint32_t low32(uint64_t v) {
+  return static_cast<uint32_t>(v & 0xFFFFFFFFu);
+}
 
 // Overwrites 32-bit payload word `at` of f.
 void setWord(artdaq::Fragment& f, std::size_t at, uint32_t value) {
@@ -79,7 +81,8 @@ void DetectorSim::makeDigitizers(SimEvent& ev, ChannelWaveforms::Light light) {
   ev.v1720.reserve(cfg_.boards);
   ev.v1724.reserve(cfg_.v1724_boards);
   for (Board const& b : boards_) {
-    DigitizerLayout const layout{b.v1724,          b.id, cfg_.channel_mask, cfg_.record_length,
+    DigitizerLayout const layout{b.v1724,           b.id,
+                                 cfg_.channel_mask, cfg_.record_length,
                                  cfg_.post_trigger, cfg_.sample_rate_MHz};
     artdaq::Fragment f = makeDigitizerFragment(layout, ev.event, time_tag);
     f.setTimestamp(ev.trigger_ticks);

@@ -42,7 +42,9 @@ void checkConfig(PmtWaveform::Config const& c) {
 
 }  // namespace
 
-PmtWaveform::PmtWaveform(Config const& cfg) : cfg_(cfg), rand_(cfg.seed) { checkConfig(cfg_); }
+PmtWaveform::PmtWaveform(Config const& cfg) : cfg_(cfg), rand_(cfg.seed) {
+  checkConfig(cfg_);
+}
 
 void PmtWaveform::next(ADCCountVec& out) {
   startWaveform();
@@ -63,8 +65,8 @@ void PmtWaveform::next(ADCCountVec& out) {
 void PmtWaveform::next(std::vector<double> const& spe_times, ADCCountVec& out) {
   for (double t : spe_times)
     if (!std::isfinite(t))
-      throw cet::exception("PmtWaveformConfig") << "PmtWaveform: pulse time " << t
-                                                 << " is not a finite number";
+      throw cet::exception("PmtWaveformConfig")
+          << "PmtWaveform: pulse time " << t << " is not a finite number";
   startWaveform();
   for (double t : spe_times) addPulse(t, speHeight(), cfg_.pulse_tau);
   digitize(out);

@@ -19,7 +19,9 @@ void putWords(artdaq::Fragment& f, std::size_t at, uint32_t const* words, std::s
               n * sizeof(uint32_t));
 }
 
-std::size_t payloadWordsFor(std::size_t words32) { return (words32 + 1) / 2; }
+std::size_t payloadWordsFor(std::size_t words32) {
+  return (words32 + 1) / 2;
+}
 
 V172xFragment::metadata digitizerMetadata(DigitizerLayout const& l) {
   V172xFragment::metadata md{};
@@ -99,13 +101,13 @@ artdaq::Fragment makeV1190Fragment(uint32_t event, std::vector<TdcHit> const& hi
   std::vector<uint32_t> w;
   w.reserve(hits.size() + 6);
   w.push_back((8u << 27) | ((event & 0x3FFFFFu) << 5));  // global header, GEO 0
-  w.push_back((1u << 27) | (id << 12));                   // TDC header, TDC 0, bunch ID 0
-  for (TdcHit const& h : hits)                             // leading-edge measurements
+  w.push_back((1u << 27) | (id << 12));                  // TDC header, TDC 0, bunch ID 0
+  for (TdcHit const& h : hits)                           // leading-edge measurements
     w.push_back((uint32_t{h.channel} & 0x7Fu) << 19 | (h.time & 0x7FFFFu));
   w.push_back((3u << 27) | (id << 12) | tdc_words);  // TDC trailer
   uint32_t const event_words = tdc_words + 2;
-  w.push_back((16u << 27) | (event_words << 5));     // global trailer, status 0
-  if (w.size() % 2 != 0) w.push_back(24u << 27);     // filler
+  w.push_back((16u << 27) | (event_words << 5));  // global trailer, status 0
+  if (w.size() % 2 != 0) w.push_back(24u << 27);  // filler
   artdaq::Fragment f(w.size() / 2, event, v1190_fragment_id, Config::V1190_FRAGMENT_TYPE);
   putWords(f, 0, w.data(), w.size());
   return f;

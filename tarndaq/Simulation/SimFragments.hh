@@ -44,10 +44,10 @@ adc_type* channelBlock(artdaq::Fragment& f, unsigned k, uint32_t record_length);
 struct TriggerRecord {
   uint32_t run = 0;  // only the low 16 bits are stored
   V1495Fragment::trigger_types type = V1495Fragment::random;
-  uint32_t event = 0;          // trigger counter and sequence ID
-  uint64_t gps_ticks = 0;      // absolute GPS time in 20 ns ticks
-  uint64_t pattern = 0;        // 40-bit TPC trigger pattern
-  uint32_t trigger_mask = 0;   // bit t set: trigger type t enabled
+  uint32_t event = 0;         // trigger counter and sequence ID
+  uint64_t gps_ticks = 0;     // absolute GPS time in 20 ns ticks
+  uint64_t pattern = 0;       // 40-bit TPC trigger pattern
+  uint32_t trigger_mask = 0;  // bit t set: trigger type t enabled
   uint32_t total_inhibit_us = 0;
   uint32_t incremental_inhibit_ticks = 0;
   uint32_t live_ticks = 0;

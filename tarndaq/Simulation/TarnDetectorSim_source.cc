@@ -51,7 +51,8 @@ class TarnDetectorSim : public art::InputSource {
     auto ep = makeEventPrincipal(art::EventID(c.run, c.subRun, event));
     SimEvent ev = sim_.next(event);
     put(*ep, std::make_unique<Fragments>(std::move(ev.v1720)), "V1720", "daq");
-    if (c.v1724_boards > 0) put(*ep, std::make_unique<Fragments>(std::move(ev.v1724)), "V1724", "daq");
+    if (c.v1724_boards > 0)
+      put(*ep, std::make_unique<Fragments>(std::move(ev.v1724)), "V1724", "daq");
     put(*ep, std::make_unique<Fragments>(std::move(ev.v1495)), "V1495", "daq");
     put(*ep, std::make_unique<Fragments>(std::move(ev.v1190)), "V1190", "daq");
     return ep;

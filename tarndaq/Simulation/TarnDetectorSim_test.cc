@@ -50,9 +50,10 @@ class TarnDetectorSimJob : public ::testing::Test {
         << "  analyzers: { probe: { module_type: DetectorSimProbe output: \""
         << (dir_ / "probe.txt").string() << "\" instances: [" << instances << "] } }\n"
         << "  e1: [probe]\n  end_paths: [e1]\n}\n";
-    std::string const cmd = "cd '" + dir_.string() + "' && TARNDAQ_PLUGIN_PATH='" TARN_LIB_DIR
-                            "' '" TARN_BIN_DIR "/art' -c job.fcl " + args +
-                            " >stdout.txt 2>stderr.txt";
+    std::string const cmd = "cd '" + dir_.string() +
+                            "' && TARNDAQ_PLUGIN_PATH='" TARN_LIB_DIR "' '" TARN_BIN_DIR
+                            "/art' -c job.fcl " +
+                            args + " >stdout.txt 2>stderr.txt";
     int const status = std::system(cmd.c_str());
     stderr_ = readFile(dir_ / "stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -11,8 +11,8 @@ constexpr double ticks_per_second = 5e7;
 TriggerSequence::TriggerSequence(DetectorSimConfig::TriggerMix const& mix, double rate_hz,
                                  uint64_t seed)
     : rand_(seed),
-      types_{V1495Fragment::laser, V1495Fragment::random, V1495Fragment::tpc,
-             V1495Fragment::pulser, V1495Fragment::external},
+      types_{V1495Fragment::laser, V1495Fragment::random, V1495Fragment::tpc, V1495Fragment::pulser,
+             V1495Fragment::external},
       mean_gap_ticks_(ticks_per_second / rate_hz) {
   double const weights[5] = {mix.laser, mix.random, mix.tpc, mix.pulser, mix.external};
   double sum = 0.0;

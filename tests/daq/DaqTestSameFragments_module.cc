@@ -39,8 +39,8 @@ class DaqTestSameFragments : public art::EDAnalyzer {
                         a[i].dataSize() == b[i].dataSize() &&
                         std::equal(a[i].dataBegin(), a[i].dataEnd(), b[i].dataBegin());
       if (!same)
-        throw cet::exception("FragmentMismatch")
-            << "event " << e.id() << ": fragment " << i << " of " << a_ << " and " << b_ << " differ";
+        throw cet::exception("FragmentMismatch") << "event " << e.id() << ": fragment " << i
+                                                 << " of " << a_ << " and " << b_ << " differ";
     }
   }
 

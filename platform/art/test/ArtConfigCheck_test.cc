@@ -124,7 +124,8 @@ TEST(ArtConfigCheck, CorrectJobWarnsOfNothingEvenWhenStrict) {
 }  // namespace
 
 TEST(ArtConfigCheck, NestedTablesAreCheckedWithSuggestionsFromTheirOwnTable) {
-  auto ps = fhicl::ParameterSet::make("top: 1 sub: { use_diffs: true usediffs: false } skip: { x: 1 }");
+  auto ps =
+      fhicl::ParameterSet::make("top: 1 sub: { use_diffs: true usediffs: false } skip: { x: 1 }");
   ps.get<int>("top");
   ps.get<fhicl::ParameterSet>("sub").get<bool>("use_diffs");
   auto const keys = art::findUnreadKeys(ps, "module 'm'");

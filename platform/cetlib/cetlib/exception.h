@@ -53,8 +53,7 @@ class exception : public std::exception {
 
 // Streams into any cet::exception (or derived) object, lvalue or temporary,
 // returning it with its own type so that `throw X("cat") << ...` throws an X.
-template <class E, class T,
-          class = std::enable_if_t<std::is_base_of_v<exception, std::decay_t<E>>>>
+template <class E, class T, class = std::enable_if_t<std::is_base_of_v<exception, std::decay_t<E>>>>
 E&& operator<<(E&& e, T const& t) {
   e.append(t);
   return std::forward<E>(e);

@@ -10,7 +10,8 @@ struct derived : cet::exception {
 
 TEST(CetException, CategoryAndStreamedMessage) {
   try {
-    throw cet::exception("FileOpenError") << "Unable to open file " << "x.txt" << ' ' << 42;
+    throw cet::exception("FileOpenError") << "Unable to open file "
+                                          << "x.txt" << ' ' << 42;
   } catch (cet::exception const& e) {
     EXPECT_EQ(e.category(), "FileOpenError");
     EXPECT_EQ(e.explain_self(), "Unable to open file x.txt 42");

@@ -551,7 +551,8 @@ TEST(FhiclReadRecord, MarksWhatWasAskedFor) {
 }
 
 TEST(FhiclReadRecord, NestedTablesShareTheRecordOfTheirParent) {
-  auto ps = ParameterSet::make("m: { k: 1 typo: 2 } s: [ { a: 1 } ] other: { x: 1 } d: { y: 1 z: 2 }");
+  auto ps =
+      ParameterSet::make("m: { k: 1 typo: 2 } s: [ { a: 1 } ] other: { x: 1 } d: { y: 1 z: 2 }");
   auto const m = ps.get<ParameterSet>("m");
   EXPECT_EQ(m.unread_names(), (std::vector<std::string>{"k", "typo"}));
   m.get<int>("k");

@@ -11,7 +11,8 @@ class JsonWriter;
 class TAttLine {
  public:
   TAttLine() = default;
-  TAttLine(Color_t color, Style_t style, Width_t width) : fLineColor(color), fLineStyle(style), fLineWidth(width) {}
+  TAttLine(Color_t color, Style_t style, Width_t width)
+      : fLineColor(color), fLineStyle(style), fLineWidth(width) {}
   virtual ~TAttLine() = default;
 
   Color_t GetLineColor() const { return fLineColor; }

@@ -11,7 +11,8 @@ class JsonWriter;
 class TAttMarker {
  public:
   TAttMarker() = default;
-  TAttMarker(Color_t color, Style_t style, Size_t size) : fMarkerColor(color), fMarkerStyle(style), fMarkerSize(size) {}
+  TAttMarker(Color_t color, Style_t style, Size_t size)
+      : fMarkerColor(color), fMarkerStyle(style), fMarkerSize(size) {}
   virtual ~TAttMarker() = default;
 
   Color_t GetMarkerColor() const { return fMarkerColor; }

@@ -17,7 +17,9 @@ class TBufferJSON {
   // The JSON form of obj ("null" for a null pointer). compact is accepted for
   // ROOT's signature; the output is always compact.
   static std::string ToJSON(const TObject* obj, Int_t compact = 0);
-  static std::string ConvertToJSON(const TObject* obj, Int_t compact = 0) { return ToJSON(obj, compact); }
+  static std::string ConvertToJSON(const TObject* obj, Int_t compact = 0) {
+    return ToJSON(obj, compact);
+  }
 };
 
 #endif

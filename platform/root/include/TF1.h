@@ -28,20 +28,23 @@ class TF1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   enum { kNotDraw = BIT(9) };
 
   TF1();
-  TF1(const char* name, Double_t (*fcn)(Double_t*, Double_t*), Double_t xmin = 0, Double_t xmax = 1, Int_t npar = 0);
-  TF1(const char* name, Double_t (*fcn)(const Double_t*, const Double_t*), Double_t xmin = 0, Double_t xmax = 1,
+  TF1(const char* name, Double_t (*fcn)(Double_t*, Double_t*), Double_t xmin = 0, Double_t xmax = 1,
       Int_t npar = 0);
+  TF1(const char* name, Double_t (*fcn)(const Double_t*, const Double_t*), Double_t xmin = 0,
+      Double_t xmax = 1, Int_t npar = 0);
   // Any callable f(double* x, double* p) returning a number (lambdas, functors).
-  template <class F, class = std::enable_if_t<std::is_invocable_r_v<Double_t, F&, Double_t*, Double_t*> &&
-                                              !std::is_pointer_v<std::decay_t<F>>>>
+  template <class F,
+            class = std::enable_if_t<std::is_invocable_r_v<Double_t, F&, Double_t*, Double_t*> &&
+                                     !std::is_pointer_v<std::decay_t<F>>>>
   TF1(const char* name, F f, Double_t xmin, Double_t xmax, Int_t npar)
       : TF1(name, Function(std::move(f)), xmin, xmax, npar, FunctionTag{}) {}
   // An object and its member function double (T::*)(double* x, double* p).
   template <class PtrObj, class MemFn>
   TF1(const char* name, const PtrObj& p, MemFn memFn, Double_t xmin, Double_t xmax, Int_t npar,
       const char* className = nullptr, const char* methodName = nullptr)
-      : TF1(name, Function([p, memFn](Double_t* x, Double_t* par) { return ((*p).*memFn)(x, par); }), xmin, xmax,
-            npar, FunctionTag{}) {
+      : TF1(name,
+            Function([p, memFn](Double_t* x, Double_t* par) { return ((*p).*memFn)(x, par); }),
+            xmin, xmax, npar, FunctionTag{}) {
     (void)className;
     (void)methodName;
   }
@@ -53,7 +56,9 @@ class TF1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
 
   // f(x) with the current parameters; 0 for a function without a body.
   virtual Double_t Eval(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const;
-  Double_t operator()(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const { return Eval(x, y, z, t); }
+  Double_t operator()(Double_t x, Double_t y = 0, Double_t z = 0, Double_t t = 0) const {
+    return Eval(x, y, z, t);
+  }
   // f(x[0]) with `params` (the current parameters when null).
   virtual Double_t EvalPar(const Double_t* x, const Double_t* params = nullptr);
 
@@ -80,14 +85,16 @@ class TF1 : public TNamed, public TAttLine, public TAttFill, public TAttMarker {
   virtual void SetParameter(const char* name, Double_t value);
   virtual void SetParameters(const Double_t* params);
   // Sets the first GetNpar() of the given values (at most 11).
-  virtual void SetParameters(Double_t p0, Double_t p1 = 0, Double_t p2 = 0, Double_t p3 = 0, Double_t p4 = 0,
-                             Double_t p5 = 0, Double_t p6 = 0, Double_t p7 = 0, Double_t p8 = 0, Double_t p9 = 0,
-                             Double_t p10 = 0);
+  virtual void SetParameters(Double_t p0, Double_t p1 = 0, Double_t p2 = 0, Double_t p3 = 0,
+                             Double_t p4 = 0, Double_t p5 = 0, Double_t p6 = 0, Double_t p7 = 0,
+                             Double_t p8 = 0, Double_t p9 = 0, Double_t p10 = 0);
   virtual void SetParName(Int_t ipar, const char* name);
-  virtual void SetParNames(const char* name0 = "p0", const char* name1 = "p1", const char* name2 = "p2",
-                           const char* name3 = "p3", const char* name4 = "p4", const char* name5 = "p5",
-                           const char* name6 = "p6", const char* name7 = "p7", const char* name8 = "p8",
-                           const char* name9 = "p9", const char* name10 = "p10");
+  virtual void SetParNames(const char* name0 = "p0", const char* name1 = "p1",
+                           const char* name2 = "p2", const char* name3 = "p3",
+                           const char* name4 = "p4", const char* name5 = "p5",
+                           const char* name6 = "p6", const char* name7 = "p7",
+                           const char* name8 = "p8", const char* name9 = "p9",
+                           const char* name10 = "p10");
   virtual void SetParError(Int_t ipar, Double_t error);
   virtual void SetParErrors(const Double_t* errors);
   // parmin < parmax bounds the parameter; parmin >= parmax (both non-zero)

@@ -44,8 +44,12 @@ class TList : public TSeqCollection {
     using It = std::vector<std::pair<TObject*, std::string>>::const_iterator;
     explicit const_iterator(It it) : fIt(it) {}
     TObject* operator*() const { return fIt->first; }
-    const_iterator& operator++() { ++fIt; return *this; }
+    const_iterator& operator++() {
+      ++fIt;
+      return *this;
+    }
     bool operator!=(const_iterator const& other) const { return fIt != other.fIt; }
+
    private:
     It fIt;
   };

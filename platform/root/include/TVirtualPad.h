@@ -20,7 +20,8 @@ class TVirtualPad : public TObject, public TAttLine, public TAttFill {
   virtual TVirtualPad* cd(Int_t subpadnumber = 0) = 0;
   // Splits the pad into nx × ny sub-pads numbered 1.. from the top left, row
   // by row; earlier contents and sub-pads are dropped.
-  virtual void Divide(Int_t nx = 1, Int_t ny = 1, Float_t xmargin = 0.01, Float_t ymargin = 0.01, Int_t color = 0) = 0;
+  virtual void Divide(Int_t nx = 1, Int_t ny = 1, Float_t xmargin = 0.01, Float_t ymargin = 0.01,
+                      Int_t color = 0) = 0;
   // Marks the pad as changed so that the next Update redraws it.
   virtual void Modified(Bool_t flag = 1) = 0;
   virtual Bool_t IsModified() const = 0;

@@ -6,9 +6,13 @@ namespace {
 bool enabled = false;
 }  // namespace
 
-void Cintex::Enable() { enabled = true; }
+void Cintex::Enable() {
+  enabled = true;
+}
 
-bool Cintex::IsEnabled() { return enabled; }
+bool Cintex::IsEnabled() {
+  return enabled;
+}
 
 void Cintex::SetDebug(int) {}
 

@@ -9,15 +9,17 @@
 using tarn::rootlayer::printError;
 
 TBranch::TBranch(const char* name, const char* className, Long64_t entries, EntryReader reader)
-    : TNamed(name, className), fClassName(className ? className : ""), fEntries(entries < 0 ? 0 : entries),
+    : TNamed(name, className),
+      fClassName(className ? className : ""),
+      fEntries(entries < 0 ? 0 : entries),
       fReader(std::move(reader)) {}
 
 void TBranch::SetAddress(void* addr) {
   if (addr != nullptr) {
-    printError("TBranch::SetAddress", std::string("branch \"") + GetName() +
-                                          "\": an untyped address cannot be checked against class " + fClassName +
-                                          "; use TTree::SetBranchAddress with a pointer to a " + fClassName +
-                                          " pointer");
+    printError("TBranch::SetAddress",
+               std::string("branch \"") + GetName() +
+                   "\": an untyped address cannot be checked against class " + fClassName +
+                   "; use TTree::SetBranchAddress with a pointer to a " + fClassName + " pointer");
     return;
   }
   SetReceiver(nullptr, nullptr);
@@ -35,13 +37,15 @@ Int_t TBranch::GetEntry(Long64_t entry, Int_t) {
     std::unique_ptr<art::EDProduct> object =
         art::DictionaryRegistry::instance().read(fClassName, bytes.data(), bytes.size());
     if (fType == nullptr || object->productType() != *fType)
-      throw cet::exception("LogicError") << "the dictionary of " << fClassName
-                                         << " made an object of another class than the address expects";
+      throw cet::exception("LogicError")
+          << "the dictionary of " << fClassName
+          << " made an object of another class than the address expects";
     fReceiver(*object);
-    return bytes.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<Int_t>(bytes.size());
+    return bytes.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX
+                                                              : static_cast<Int_t>(bytes.size());
   } catch (std::exception const& e) {
-    printError("TBranch::GetEntry", std::string("branch \"") + GetName() + "\", entry " + std::to_string(entry) +
-                                        ": " + e.what());
+    printError("TBranch::GetEntry", std::string("branch \"") + GetName() + "\", entry " +
+                                        std::to_string(entry) + ": " + e.what());
     return -1;
   }
 }

@@ -13,7 +13,9 @@ TTree::~TTree() {
   if (fFile != nullptr) fFile->ForgetTree(this);
 }
 
-Long64_t TTree::GetEntries() const { return fBranches.empty() ? 0 : fBranches.front()->GetEntries(); }
+Long64_t TTree::GetEntries() const {
+  return fBranches.empty() ? 0 : fBranches.front()->GetEntries();
+}
 
 TBranch* TTree::GetBranch(const char* name) const {
   if (name == nullptr) return nullptr;
@@ -52,14 +54,16 @@ Int_t TTree::GetEntry(Long64_t entry, Int_t getall) {
 TBranch* TTree::FindBranchFor(const char* bname, const char* caller) const {
   TBranch* branch = GetBranch(bname);
   if (branch == nullptr)
-    printError(caller, std::string("unknown branch -> ") + (bname ? bname : "(null)") + " in tree " + GetName());
+    printError(caller, std::string("unknown branch -> ") + (bname ? bname : "(null)") +
+                           " in tree " + GetName());
   return branch;
 }
 
 Bool_t TTree::ClassMatches(TBranch const& branch, std::string const& typeName) const {
   if (typeName == branch.GetClassName()) return kTRUE;
   printError("TTree::SetBranchAddress", "the pointer type given \"" + typeName +
-                                            "\" does not correspond to the class \"" + branch.GetClassName() +
-                                            "\" of branch \"" + branch.GetName() + "\" of tree " + GetName());
+                                            "\" does not correspond to the class \"" +
+                                            branch.GetClassName() + "\" of branch \"" +
+                                            branch.GetName() + "\" of tree " + GetName());
   return kFALSE;
 }

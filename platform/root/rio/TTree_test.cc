@@ -45,7 +45,9 @@ std::vector<EventID> idsOf(art::FileIndex const& index) {
   return ids;
 }
 
-TTree* metaData(TFile& f) { return dynamic_cast<TTree*>(f.Get("MetaData")); }
+TTree* metaData(TFile& f) {
+  return dynamic_cast<TTree*>(f.Get("MetaData"));
+}
 
 TEST(TTree, MetaDataHoldsTheFileIndexAsWritten) {
   ROOT::Cintex::Cintex::Enable();
@@ -66,9 +68,9 @@ TEST(TTree, MetaDataHoldsTheFileIndexAsWritten) {
   ASSERT_EQ(tree->SetBranchAddress("FileIndex", &address), TTree::kMatch);
   EXPECT_EQ(tree->GetEntry(0), 8 + 20 * 8);  // the count, then 20 bytes per element
   EXPECT_EQ(address, index.get());
-  std::vector<EventID> const written{EventID(3, kNone, kNone), EventID(3, 1, kNone), EventID(3, 1, 5),
-                                     EventID(3, 1, 2),         EventID(1, kNone, kNone), EventID(1, 2, kNone),
-                                     EventID(1, 2, 9),         EventID(4, kNone, kNone)};
+  std::vector<EventID> const written{
+      EventID(3, kNone, kNone), EventID(3, 1, kNone), EventID(3, 1, 5), EventID(3, 1, 2),
+      EventID(1, kNone, kNone), EventID(1, 2, kNone), EventID(1, 2, 9), EventID(4, kNone, kNone)};
   EXPECT_EQ(idsOf(*index), written);
   EXPECT_EQ(tree->GetEntry(1), 0);  // no such entry
   EXPECT_EQ(tree->GetEntry(-1), 0);
@@ -102,11 +104,12 @@ TEST(TTree, AddressesOfAnotherClassOrBranchAreRefused) {
     char const* message;
   };
   Case const cases[] = {
-      {"another class", [&] { return tree->SetBranchAddress("FileIndex", &text); }, TTree::kMismatch,
-       "does not correspond to the class \"art::FileIndex\""},
-      {"no such branch", [&] { return tree->SetBranchAddress("Events", &address); }, TTree::kMissingBranch,
-       "unknown branch"},
-      {"untyped address", [&] { return tree->SetBranchAddress("FileIndex", static_cast<void*>(&index)); },
+      {"another class", [&] { return tree->SetBranchAddress("FileIndex", &text); },
+       TTree::kMismatch, "does not correspond to the class \"art::FileIndex\""},
+      {"no such branch", [&] { return tree->SetBranchAddress("Events", &address); },
+       TTree::kMissingBranch, "unknown branch"},
+      {"untyped address",
+       [&] { return tree->SetBranchAddress("FileIndex", static_cast<void*>(&index)); },
        TTree::kMismatch, "untyped address"},
   };
   for (auto const& c : cases) {
@@ -158,11 +161,13 @@ TEST(TTree, DamagedIndexIsAReadErrorAndLeavesTheObject) {
     char const* sql;
   };
   Case const cases[] = {
-      {"index row for an event that is not stored", "UPDATE FileIndex SET event = 77 WHERE event = 9"},
+      {"index row for an event that is not stored",
+       "UPDATE FileIndex SET event = 77 WHERE event = 9"},
       {"event missing from the index", "DELETE FROM FileIndex WHERE event = 5"},
       {"run number out of range", "UPDATE Runs SET run = -3 WHERE run = 3"},
-      {"no index table", "DROP TABLE FileIndex; CREATE TABLE FileIndex(run, subrun, event, entry)"
-                         "; INSERT INTO FileIndex VALUES(1, 2, 9, 'x')"},
+      {"no index table",
+       "DROP TABLE FileIndex; CREATE TABLE FileIndex(run, subrun, event, entry)"
+       "; INSERT INTO FileIndex VALUES(1, 2, 9, 'x')"},
   };
   for (auto const& c : cases) {
     std::string const path = dir.file("damaged.root");

@@ -7,8 +7,8 @@
 #include <gsl/gsl_vector.h>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
+#include <exception>
 #include <memory>
 
 namespace tarn::rootlayer {
@@ -95,7 +95,8 @@ class QuietGsl {
   gsl_error_handler_t* previous_;
 };
 
-int solve(gsl_multifit_nlinear_workspace* w, gsl_vector const* start, gsl_multifit_nlinear_fdf* fdf, int maxIter) {
+int solve(gsl_multifit_nlinear_workspace* w, gsl_vector const* start, gsl_multifit_nlinear_fdf* fdf,
+          int maxIter) {
   const double xtol = 1e-10, gtol = 1e-10, ftol = 1e-12;
   if (gsl_multifit_nlinear_init(start, fdf, w) != GSL_SUCCESS) return GSL_EFAILED;
   int info = 0;
@@ -116,8 +117,9 @@ int statusOf(int gslStatus) {
 
 }  // namespace
 
-FitResult fitChiSquare(std::vector<FitPoint> const& points, std::vector<FitParameter> const& parameters,
-                       FitModel const& model, FitSettings const& settings) {
+FitResult fitChiSquare(std::vector<FitPoint> const& points,
+                       std::vector<FitParameter> const& parameters, FitModel const& model,
+                       FitSettings const& settings) {
   FitResult result;
   Problem problem{points, parameters, model, {}, {}, {}};
   for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -181,7 +183,8 @@ FitResult fitChiSquare(std::vector<FitPoint> const& points, std::vector<FitParam
   double chi2 = 0;
   gsl_blas_ddot(f, f, &chi2);
   result.chi2 = chi2;
-  if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w.get()), 0.0, covar.get()) == GSL_SUCCESS) {
+  if (gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(w.get()), 0.0, covar.get()) ==
+      GSL_SUCCESS) {
     for (std::size_t k = 0; k < p; ++k) {
       int i = problem.freeIndex[k];
       double qk = gsl_vector_get(q, k);

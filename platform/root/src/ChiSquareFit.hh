@@ -51,8 +51,9 @@ using FitModel = std::function<double(double x, const double* params)>;
 
 // Fits `model` to `points`. A model value that is not finite counts as a very
 // large residual, steering the solver away from it.
-FitResult fitChiSquare(std::vector<FitPoint> const& points, std::vector<FitParameter> const& parameters,
-                       FitModel const& model, FitSettings const& settings = {});
+FitResult fitChiSquare(std::vector<FitPoint> const& points,
+                       std::vector<FitParameter> const& parameters, FitModel const& model,
+                       FitSettings const& settings = {});
 
 }  // namespace tarn::rootlayer
 

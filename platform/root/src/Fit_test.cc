@@ -57,7 +57,8 @@ TEST(TF1, ParametersNamesAndEvaluation) {
 }
 
 TEST(TF1, ElevenValueSetterFillsOnlyTheParametersThatExist) {
-  TF1 f("fitfun", [](double*, double* p) { return p[6]; }, -1000, 50, 7);
+  TF1 f(
+      "fitfun", [](double*, double* p) { return p[6]; }, -1000, 50, 7);
   f.SetParameters(1, 2, 3, 4, 5, 6, 7);
   f.SetParameters(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(f.GetParameter(i), 0) << i;
@@ -92,7 +93,8 @@ TEST(TF1, MemberFunctionsAndLambdasAreFunctions) {
   member.SetParameter(0, 3);
   EXPECT_DOUBLE_EQ(member.Eval(5), 30);
   double offset = 1.5;
-  TF1 lambda("l", [offset](double* x, double* p) { return x[0] + p[0] + offset; }, 0, 1, 1);
+  TF1 lambda(
+      "l", [offset](double* x, double* p) { return x[0] + p[0] + offset; }, 0, 1, 1);
   lambda.SetParameter(0, 1);
   EXPECT_DOUBLE_EQ(lambda.Eval(2), 4.5);
 }
@@ -134,8 +136,8 @@ TEST_F(FitTest, RecoversAKnownTwoPeakSpectrum) {
   f.SetParLimits(5, 5, 60);
   ASSERT_EQ(h.Fit(&f, "QBM"), 0);
   const double width = h.GetBinWidth(1);
-  const double truth[6] = {30000 * width / (std::sqrt(2 * M_PI) * 6), 0, 6, 10000 * width / (std::sqrt(2 * M_PI) * 25),
-                           80, 25};
+  const double truth[6] = {30000 * width / (std::sqrt(2 * M_PI) * 6),  0,  6,
+                           10000 * width / (std::sqrt(2 * M_PI) * 25), 80, 25};
   for (int i = 0; i < 6; ++i) {
     EXPECT_NEAR(f.GetParameter(i), truth[i], 5 * f.GetParError(i) + 1e-9) << f.GetParName(i);
     EXPECT_GT(f.GetParError(i), 0) << f.GetParName(i);
@@ -150,7 +152,8 @@ TEST_F(FitTest, ChiSquareAndNdfAreExact) {
   TH1F h("h", "h", 5, 0, 5);
   const double contents[5] = {4, 9, 16, 0, 25};
   for (int bin = 1; bin <= 5; ++bin) h.SetBinContent(bin, contents[bin - 1]);
-  TF1 c("c", [](double*, double* p) { return p[0]; }, 0, 5, 1);
+  TF1 c(
+      "c", [](double*, double* p) { return p[0]; }, 0, 5, 1);
   c.SetParameter(0, 1);
   ASSERT_EQ(h.Fit(&c, "Q0"), 0);
   double inverse = 0;
@@ -174,7 +177,8 @@ struct RangeCase {
 TEST_F(FitTest, FitRangeSelectsBinsByTheirCentre) {
   TH1F h("h", "h", 10, 0, 10);
   for (int bin = 1; bin <= 10; ++bin) h.SetBinContent(bin, 10 + bin);
-  TF1 line("line", [](double* x, double* p) { return p[0] + p[1] * x[0]; }, 2, 6, 2);
+  TF1 line(
+      "line", [](double* x, double* p) { return p[0] + p[1] * x[0]; }, 2, 6, 2);
   const RangeCase cases[] = {
       {"whole axis", "Q0", 0, 0, 10},
       {"centres 2.5 to 5.5", "Q0", 2, 6, 4},
@@ -219,7 +223,8 @@ TEST_F(FitTest, OptionWGivesEveryNonEmptyBinErrorOne) {
   TH1F h("h", "h", 4, 0, 4);
   const double contents[4] = {1, 100, 0, 3};
   for (int bin = 1; bin <= 4; ++bin) h.SetBinContent(bin, contents[bin - 1]);
-  TF1 c("c", [](double*, double* p) { return p[0]; }, 0, 4, 1);
+  TF1 c(
+      "c", [](double*, double* p) { return p[0]; }, 0, 4, 1);
   ASSERT_EQ(h.Fit(&c, "Q0W"), 0);
   EXPECT_NEAR(c.GetParameter(0), 104.0 / 3, 1e-6);  // the plain mean of 1, 100, 3
   EXPECT_EQ(c.GetNDF(), 2);
@@ -240,10 +245,13 @@ TEST_F(FitTest, NothingToFitOrUnsupportedOptionsReturnMinusOne) {
 TEST_F(FitTest, ThrowingModelEndsTheFitWithAFailure) {
   TH1F h("h", "h", 10, 0, 10);
   for (int i = 0; i < 100; ++i) h.Fill(i % 10 + 0.5);
-  TF1 bad("bad", [](double* x, double*) -> double {
-    if (x[0] > 5) throw std::runtime_error("out of domain");
-    return 1;
-  }, 0, 10, 1);
+  TF1 bad(
+      "bad",
+      [](double* x, double*) -> double {
+        if (x[0] > 5) throw std::runtime_error("out of domain");
+        return 1;
+      },
+      0, 10, 1);
   EXPECT_EQ(h.Fit(&bad, "Q0"), 5);
 }
 
@@ -263,7 +271,7 @@ TEST_F(FitTest, FitStoresACopyOfTheFunctionAndDrawsTheHistogram) {
   EXPECT_DOUBLE_EQ(stored->GetXmin(), 5);
   EXPECT_DOUBLE_EQ(stored->GetXmax(), 15);
   EXPECT_EQ(canvas.GetListOfPrimitives()->FindObject(&h), &h);  // drawn on the current pad
-  ASSERT_EQ(h.Fit(&f, "Q"), 0);  // replaces the stored function
+  ASSERT_EQ(h.Fit(&f, "Q"), 0);                                 // replaces the stored function
   EXPECT_EQ(h.GetListOfFunctions()->GetSize(), 1);
   ASSERT_EQ(h.Fit(&f, "Q+"), 0);  // adds one
   EXPECT_EQ(h.GetListOfFunctions()->GetSize(), 2);

@@ -17,10 +17,16 @@ void print(const char* kind, std::string_view location, std::string_view message
 
 }  // namespace
 
-void printError(std::string_view location, std::string_view message) { print("Error", location, message); }
+void printError(std::string_view location, std::string_view message) {
+  print("Error", location, message);
+}
 
-void printWarning(std::string_view location, std::string_view message) { print("Warning", location, message); }
+void printWarning(std::string_view location, std::string_view message) {
+  print("Warning", location, message);
+}
 
-void printInfo(std::string_view location, std::string_view message) { print("Info", location, message); }
+void printInfo(std::string_view location, std::string_view message) {
+  print("Info", location, message);
+}
 
 }  // namespace tarn::rootlayer

@@ -16,17 +16,23 @@
 
 namespace {
 
-bool has(std::string const& text, std::string const& part) { return text.find(part) != std::string::npos; }
+bool has(std::string const& text, std::string const& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(TBufferJSON, HistogramCarriesTypeIdsBitsAxesAndContents) {
   TH1F h("h", "title", 3, 0, 3);
   h.Fill(1.5, 0.1);
   h.SetStats(kFALSE);
   const std::string json = TBufferJSON::ToJSON(&h);
-  EXPECT_EQ(json.rfind("{\"_typename\":\"TH1F\",\"fUniqueID\":0,\"fBits\":512,\"fName\":\"h\"", 0), 0u) << json;
-  EXPECT_TRUE(has(json, "\"fXaxis\":{\"_typename\":\"TAxis\",\"fUniqueID\":0,\"fBits\":0,\"fName\":\"xaxis\""));
+  EXPECT_EQ(json.rfind("{\"_typename\":\"TH1F\",\"fUniqueID\":0,\"fBits\":512,\"fName\":\"h\"", 0),
+            0u)
+      << json;
+  EXPECT_TRUE(has(
+      json, "\"fXaxis\":{\"_typename\":\"TAxis\",\"fUniqueID\":0,\"fBits\":0,\"fName\":\"xaxis\""));
   EXPECT_TRUE(has(json, "\"fNbins\":3,\"fXmin\":0,\"fXmax\":3"));
-  EXPECT_TRUE(has(json, "\"fFunctions\":{\"_typename\":\"TList\",\"name\":\"TList\",\"arr\":[],\"opt\":[]}"));
+  EXPECT_TRUE(has(
+      json, "\"fFunctions\":{\"_typename\":\"TList\",\"name\":\"TList\",\"arr\":[],\"opt\":[]}"));
   EXPECT_TRUE(has(json, "\"fArray\":[0,0,0.1,0,0]")) << json;  // shortest float form
   EXPECT_TRUE(has(json, "\"fEntries\":1"));
 }
@@ -59,12 +65,15 @@ TEST(TBufferJSON, GraphAndFunction) {
   EXPECT_TRUE(has(json, "\"fHistogram\":{\"_typename\":\"TH1F\""));
   EXPECT_TRUE(has(json, "\"fMaximum\":9,\"fMinimum\":-1"));
 
-  TF1 f("line", [](double* x, double* p) { return p[0] * x[0]; }, 0, 4, 1);
+  TF1 f(
+      "line", [](double* x, double* p) { return p[0] * x[0]; }, 0, 4, 1);
   f.SetParameter(0, 2);
   f.SetNpx(4);
   json = TBufferJSON::ToJSON(&f);
   EXPECT_TRUE(has(json, "\"fSave\":[0,2,4,6,8,0,4]")) << json;
-  EXPECT_TRUE(has(json, "\"fParams\":{\"_typename\":\"TF1Parameters\",\"fParameters\":[2],\"fParNames\":[\"p0\"]}"));
+  EXPECT_TRUE(has(
+      json,
+      "\"fParams\":{\"_typename\":\"TF1Parameters\",\"fParameters\":[2],\"fParNames\":[\"p0\"]}"));
 }
 
 TEST(TBufferJSON, CanvasHoldsItsPadsAndTheirDrawOptions) {

@@ -15,19 +15,24 @@ TDirectory*& current() {
 
 TDirectory::TDirectory(const char* name, const char* title) : TNamed(name, title) {}
 
-TDirectory::~TDirectory() { LeaveIfCurrent(); }
+TDirectory::~TDirectory() {
+  LeaveIfCurrent();
+}
 
 Bool_t TDirectory::cd(const char* path) {
   if (path != nullptr && *path != '\0') {
-    tarn::rootlayer::printError(std::string(ClassName()) + "::cd",
-                                std::string("directory \"") + path + "\" does not exist in " + GetName());
+    tarn::rootlayer::printError(
+        std::string(ClassName()) + "::cd",
+        std::string("directory \"") + path + "\" does not exist in " + GetName());
     return kFALSE;
   }
   current() = this;
   return kTRUE;
 }
 
-TObject* TDirectory::Get(const char*) { return nullptr; }
+TObject* TDirectory::Get(const char*) {
+  return nullptr;
+}
 
 TDirectory* TDirectory::mkdir(const char* name, const char*, Bool_t) {
   tarn::rootlayer::printError(std::string(ClassName()) + "::mkdir",
@@ -66,5 +71,6 @@ void TDirectory::LeaveIfCurrent() {
 }
 
 Int_t TObject::Write(const char* name, Int_t option, Int_t bufsize) const {
-  return gDirectory->WriteTObject(this, name, (option & (kOverwrite | kWriteDelete)) ? "overwrite" : "", bufsize);
+  return gDirectory->WriteTObject(
+      this, name, (option & (kOverwrite | kWriteDelete)) ? "overwrite" : "", bufsize);
 }

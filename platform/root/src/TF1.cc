@@ -33,12 +33,13 @@ TF1::TF1(const char* name, Function f, Double_t xmin, Double_t xmax, Int_t npar,
   for (Int_t i = 0; i < npar; ++i) fParNames.push_back("p" + std::to_string(i));
 }
 
-TF1::TF1(const char* name, Double_t (*fcn)(Double_t*, Double_t*), Double_t xmin, Double_t xmax, Int_t npar)
+TF1::TF1(const char* name, Double_t (*fcn)(Double_t*, Double_t*), Double_t xmin, Double_t xmax,
+         Int_t npar)
     : TF1(name, fcn ? Function(fcn) : Function(), xmin, xmax, npar, FunctionTag{}) {}
 
-TF1::TF1(const char* name, Double_t (*fcn)(const Double_t*, const Double_t*), Double_t xmin, Double_t xmax, Int_t npar)
-    : TF1(name,
-          fcn ? Function([fcn](Double_t* x, Double_t* p) { return fcn(x, p); }) : Function(),
+TF1::TF1(const char* name, Double_t (*fcn)(const Double_t*, const Double_t*), Double_t xmin,
+         Double_t xmax, Int_t npar)
+    : TF1(name, fcn ? Function([fcn](Double_t* x, Double_t* p) { return fcn(x, p); }) : Function(),
           xmin, xmax, npar, FunctionTag{}) {}
 
 TF1::TF1(TF1 const& other) = default;
@@ -82,7 +83,9 @@ Int_t TF1::GetNumberFreeParameters() const {
   return n;
 }
 
-Double_t TF1::GetParameter(Int_t ipar) const { return CheckIndex(ipar, "GetParameter") ? fParams[ipar] : 0; }
+Double_t TF1::GetParameter(Int_t ipar) const {
+  return CheckIndex(ipar, "GetParameter") ? fParams[ipar] : 0;
+}
 
 Double_t TF1::GetParameter(const char* name) const {
   Int_t i = GetParNumber(name);
@@ -93,7 +96,9 @@ void TF1::GetParameters(Double_t* params) const {
   if (params != nullptr) std::copy(fParams.begin(), fParams.end(), params);
 }
 
-const char* TF1::GetParName(Int_t ipar) const { return CheckIndex(ipar, "GetParName") ? fParNames[ipar].c_str() : ""; }
+const char* TF1::GetParName(Int_t ipar) const {
+  return CheckIndex(ipar, "GetParName") ? fParNames[ipar].c_str() : "";
+}
 
 Int_t TF1::GetParNumber(const char* name) const {
   if (name == nullptr) return -1;
@@ -103,7 +108,9 @@ Int_t TF1::GetParNumber(const char* name) const {
   return -1;
 }
 
-Double_t TF1::GetParError(Int_t ipar) const { return CheckIndex(ipar, "GetParError") ? fParErrors[ipar] : 0; }
+Double_t TF1::GetParError(Int_t ipar) const {
+  return CheckIndex(ipar, "GetParError") ? fParErrors[ipar] : 0;
+}
 
 void TF1::GetParLimits(Int_t ipar, Double_t& parmin, Double_t& parmax) const {
   parmin = parmax = 0;
@@ -119,7 +126,8 @@ void TF1::SetParameter(Int_t ipar, Double_t value) {
 void TF1::SetParameter(const char* name, Double_t value) {
   Int_t i = GetParNumber(name);
   if (i < 0) {
-    tarn::rootlayer::printError("TF1::SetParameter", std::string("no parameter named ") + (name ? name : "") + " in " + fName);
+    tarn::rootlayer::printError("TF1::SetParameter", std::string("no parameter named ") +
+                                                         (name ? name : "") + " in " + fName);
     return;
   }
   fParams[i] = value;
@@ -129,8 +137,9 @@ void TF1::SetParameters(const Double_t* params) {
   if (params != nullptr) std::copy(params, params + fParams.size(), fParams.begin());
 }
 
-void TF1::SetParameters(Double_t p0, Double_t p1, Double_t p2, Double_t p3, Double_t p4, Double_t p5, Double_t p6,
-                        Double_t p7, Double_t p8, Double_t p9, Double_t p10) {
+void TF1::SetParameters(Double_t p0, Double_t p1, Double_t p2, Double_t p3, Double_t p4,
+                        Double_t p5, Double_t p6, Double_t p7, Double_t p8, Double_t p9,
+                        Double_t p10) {
   const Double_t values[kMaxSetterValues] = {p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10};
   Int_t n = std::min(GetNpar(), kMaxSetterValues);
   for (Int_t i = 0; i < n; ++i) fParams[i] = values[i];
@@ -140,10 +149,11 @@ void TF1::SetParName(Int_t ipar, const char* name) {
   if (CheckIndex(ipar, "SetParName")) fParNames[ipar] = name ? name : "";
 }
 
-void TF1::SetParNames(const char* name0, const char* name1, const char* name2, const char* name3, const char* name4,
-                      const char* name5, const char* name6, const char* name7, const char* name8, const char* name9,
-                      const char* name10) {
-  const char* names[kMaxSetterValues] = {name0, name1, name2, name3, name4, name5, name6, name7, name8, name9, name10};
+void TF1::SetParNames(const char* name0, const char* name1, const char* name2, const char* name3,
+                      const char* name4, const char* name5, const char* name6, const char* name7,
+                      const char* name8, const char* name9, const char* name10) {
+  const char* names[kMaxSetterValues] = {name0, name1, name2, name3, name4, name5,
+                                         name6, name7, name8, name9, name10};
   Int_t n = std::min(GetNpar(), kMaxSetterValues);
   for (Int_t i = 0; i < n; ++i) fParNames[i] = names[i] ? names[i] : "";
 }
@@ -173,7 +183,9 @@ void TF1::FixParameter(Int_t ipar, Double_t value) {
   }
 }
 
-void TF1::ReleaseParameter(Int_t ipar) { SetParLimits(ipar, 0, 0); }
+void TF1::ReleaseParameter(Int_t ipar) {
+  SetParLimits(ipar, 0, 0);
+}
 
 void TF1::SetRange(Double_t xmin, Double_t xmax) {
   fXmin = xmin;
@@ -197,7 +209,8 @@ Double_t TF1::GetProb() const {
 
 void TF1::Draw(Option_t* option) {
   std::string opt = option ? option : "";
-  std::transform(opt.begin(), opt.end(), opt.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(opt.begin(), opt.end(), opt.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (gPad != nullptr && opt.find("same") == std::string::npos) gPad->Clear();
   AppendPad(option);
 }

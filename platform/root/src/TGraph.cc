@@ -13,7 +13,9 @@ using tarn::rootlayer::JsonWriter;
 
 TGraph::TGraph() : TNamed("Graph", "Graph"), TAttFill(0, 1000), fFunctions(new TList) {}
 
-TGraph::TGraph(Int_t n) : TGraph() { Set(n); }
+TGraph::TGraph(Int_t n) : TGraph() {
+  Set(n);
+}
 
 TGraph::TGraph(Int_t n, const Double_t* x, const Double_t* y) : TGraph() {
   if (n <= 0 || x == nullptr || y == nullptr) return;
@@ -62,7 +64,9 @@ TGraph& TGraph::operator=(TGraph const& other) {
   return *this;
 }
 
-TGraph::~TGraph() { delete fFunctions; }
+TGraph::~TGraph() {
+  delete fFunctions;
+}
 
 void TGraph::SetPoint(Int_t i, Double_t x, Double_t y) {
   if (i < 0) return;
@@ -111,9 +115,13 @@ TH1F* TGraph::GetHistogram() const {
   return fHistogram.get();
 }
 
-TAxis* TGraph::GetXaxis() const { return GetHistogram()->GetXaxis(); }
+TAxis* TGraph::GetXaxis() const {
+  return GetHistogram()->GetXaxis();
+}
 
-TAxis* TGraph::GetYaxis() const { return GetHistogram()->GetYaxis(); }
+TAxis* TGraph::GetYaxis() const {
+  return GetHistogram()->GetYaxis();
+}
 
 void TGraph::SetMaximum(Double_t maximum) {
   fMaximum = maximum;
@@ -127,7 +135,8 @@ void TGraph::SetMinimum(Double_t minimum) {
 
 void TGraph::Draw(Option_t* option) {
   std::string opt = option ? option : "";
-  std::transform(opt.begin(), opt.end(), opt.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(opt.begin(), opt.end(), opt.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (gPad != nullptr && opt.find('a') != std::string::npos) gPad->Clear();
   AppendPad(option);
 }

@@ -35,19 +35,49 @@ FitOptions parseOptions(Option_t* option) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (char c : s) {
     switch (c) {
-      case 'Q': opt.quiet = true; break;
-      case 'V': opt.verbose = true; break;
-      case 'B': break;  // limits are always honoured
-      case 'M': opt.improve = true; break;
-      case 'R': opt.useFunctionRange = true; break;
-      case 'W': opt.errorsOne = true; break;
-      case 'N': opt.noStore = opt.noGraph = true; break;
-      case '0': opt.noGraph = true; break;
-      case '+': opt.add = true; break;
-      case 'S': case 'E': case 'C': case 'F': case 'G': case 'H': case 'U': case ' ': break;
+      case 'Q':
+        opt.quiet = true;
+        break;
+      case 'V':
+        opt.verbose = true;
+        break;
+      case 'B':
+        break;  // limits are always honoured
+      case 'M':
+        opt.improve = true;
+        break;
+      case 'R':
+        opt.useFunctionRange = true;
+        break;
+      case 'W':
+        opt.errorsOne = true;
+        break;
+      case 'N':
+        opt.noStore = opt.noGraph = true;
+        break;
+      case '0':
+        opt.noGraph = true;
+        break;
+      case '+':
+        opt.add = true;
+        break;
+      case 'S':
+      case 'E':
+      case 'C':
+      case 'F':
+      case 'G':
+      case 'H':
+      case 'U':
+      case ' ':
+        break;
       // Likelihood and bin-integral fits would give a different answer: refuse.
-      case 'L': case 'I': case 'P': opt.unsupported += c; break;
-      default: break;
+      case 'L':
+      case 'I':
+      case 'P':
+        opt.unsupported += c;
+        break;
+      default:
+        break;
     }
   }
   return opt;
@@ -89,7 +119,8 @@ Int_t TH1::Fit(TF1* f1, Option_t* option, Option_t* goption, Double_t xmin, Doub
   }
   const FitOptions opt = parseOptions(option);
   if (!opt.unsupported.empty()) {
-    tarn::rootlayer::printError(where, "fit options \"" + opt.unsupported + "\" are not supported; nothing fitted");
+    tarn::rootlayer::printError(
+        where, "fit options \"" + opt.unsupported + "\" are not supported; nothing fitted");
     return -1;
   }
   if (opt.useFunctionRange) f1->GetRange(xmin, xmax);
@@ -114,9 +145,11 @@ Int_t TH1::Fit(TF1* f1, Option_t* option, Option_t* goption, Double_t xmin, Doub
   tarn::rootlayer::FitSettings settings;
   settings.improve = opt.improve;
   const FitResult result = tarn::rootlayer::fitChiSquare(
-      points, parametersOf(*f1), [f1](double x, const double* p) { return f1->EvalPar(&x, p); }, settings);
+      points, parametersOf(*f1), [f1](double x, const double* p) { return f1->EvalPar(&x, p); },
+      settings);
   if (result.status == -1) {
-    tarn::rootlayer::printError(where, result.message + " (function " + f1->GetName() + ", histogram " + fName + ")");
+    tarn::rootlayer::printError(
+        where, result.message + " (function " + f1->GetName() + ", histogram " + fName + ")");
     return -1;
   }
 

@@ -24,8 +24,9 @@ TEST(TH1, BinNumberingFollowsRoot) {
     double x;
     int bin;
   };
-  const Case cases[] = {{-1, 0},  {-1e-12, 0}, {0, 1},   {0.999, 1}, {1, 2},       {9.999, 10},
-                        {10, 11}, {1e30, 11},  {-kInf, 0}, {kInf, 11}, {kNaN, 11}, {std::nextafter(10.0, 0.0), 10}};
+  const Case cases[] = {{-1, 0},    {-1e-12, 0}, {0, 1},     {0.999, 1},
+                        {1, 2},     {9.999, 10}, {10, 11},   {1e30, 11},
+                        {-kInf, 0}, {kInf, 11},  {kNaN, 11}, {std::nextafter(10.0, 0.0), 10}};
   for (auto const& c : cases) EXPECT_EQ(h.FindFixBin(c.x), c.bin) << "x=" << c.x;
   EXPECT_EQ(h.GetNbinsX(), 10);
   EXPECT_EQ(h.GetNcells(), 12);
@@ -124,7 +125,7 @@ TEST(TH1, YAxisRangeOfA1DHistogramFixesItsMinimumAndMaximum) {
   h.GetYaxis()->SetRangeUser(0, 12);
   EXPECT_DOUBLE_EQ(h.GetMaximum(), 12);  // as ROOT: the fixed value from now on
   EXPECT_DOUBLE_EQ(h.GetMinimum(), 0);
-  EXPECT_EQ(h.GetMaximumBin(), 4);       // the bin search still looks at contents
+  EXPECT_EQ(h.GetMaximumBin(), 4);  // the bin search still looks at contents
   h.SetMaximum();
   EXPECT_DOUBLE_EQ(h.GetMaximum(), 7);
 }
@@ -156,7 +157,8 @@ TEST(TH1, ResetClearsContentsStatisticsAndFitFunctions) {
   gROOT->SetBatch(kTRUE);
   TH1F h("h", "h", 10, 0, 10);
   for (int i = 0; i < 100; ++i) h.Fill(5 + (i % 3));
-  TF1 line("line", [](double*, double* p) { return p[0]; }, 0, 10, 1);
+  TF1 line(
+      "line", [](double*, double* p) { return p[0]; }, 0, 10, 1);
   line.SetParameter(0, 30);
   ASSERT_EQ(h.Fit(&line, "Q0N"), 0);
   ASSERT_EQ(h.Fit(&line, "Q0"), 0);
@@ -191,7 +193,8 @@ TEST(TH1I, WeightsAreTruncatedAndContentsSaturate) {
   struct Case {
     double content, stored;
   };
-  const Case cases[] = {{3e9, 2147483647}, {-3e9, -2147483647}, {kNaN, 0}, {-7.9, -7}, {kInf, 2147483647}};
+  const Case cases[] = {
+      {3e9, 2147483647}, {-3e9, -2147483647}, {kNaN, 0}, {-7.9, -7}, {kInf, 2147483647}};
   for (auto const& c : cases) {
     h.SetBinContent(2, c.content);
     EXPECT_EQ(h.GetBinContent(2), c.stored) << c.content;
@@ -239,7 +242,8 @@ TEST(TH1, CanRebinDoublesTheRangeUntilTheValueFits) {
     EXPECT_DOUBLE_EQ(h.GetXaxis()->GetXmin(), c.xmin) << c.what;
     EXPECT_DOUBLE_EQ(h.GetXaxis()->GetXmax(), c.xmax) << c.what;
     ASSERT_EQ(h.GetNbinsX(), 8) << c.what;
-    for (int bin = 1; bin <= 8; ++bin) EXPECT_FLOAT_EQ(h.GetBinContent(bin), c.contents[bin - 1]) << c.what << " bin " << bin;
+    for (int bin = 1; bin <= 8; ++bin)
+      EXPECT_FLOAT_EQ(h.GetBinContent(bin), c.contents[bin - 1]) << c.what << " bin " << bin;
     EXPECT_EQ(h.GetEntries(), 9) << c.what;
     EXPECT_FLOAT_EQ(h.GetBinContent(0) + h.GetBinContent(9), 0) << c.what;
   }

@@ -13,7 +13,8 @@ TEST(TH2, GlobalBinsHaveFlowsOnBothAxes) {
     double x, y;
     int binx, biny;
   };
-  const Case cases[] = {{0, 0, 1, 1}, {39.5, 4095.5, 40, 4096}, {42, 3500, 41, 3501}, {-1, 5000, 0, 4097}};
+  const Case cases[] = {
+      {0, 0, 1, 1}, {39.5, 4095.5, 40, 4096}, {42, 3500, 41, 3501}, {-1, 5000, 0, 4097}};
   for (auto const& c : cases) {
     int bin = h.Fill(c.x, c.y);
     int expected = c.binx + 42 * c.biny;

@@ -54,7 +54,8 @@ void TList::AddFirst(TObject* obj, Option_t* option) {
 }
 
 TObject* TList::Remove(TObject* obj) {
-  auto it = std::find_if(fItems.begin(), fItems.end(), [obj](auto const& item) { return item.first == obj; });
+  auto it = std::find_if(fItems.begin(), fItems.end(),
+                         [obj](auto const& item) { return item.first == obj; });
   if (it == fItems.end()) return nullptr;
   fItems.erase(it);
   return obj;
@@ -79,7 +80,8 @@ void TList::Delete(Option_t*) {
 }
 
 void TList::RecursiveRemove(TObject* obj) {
-  fItems.erase(std::remove_if(fItems.begin(), fItems.end(), [obj](auto const& item) { return item.first == obj; }),
+  fItems.erase(std::remove_if(fItems.begin(), fItems.end(),
+                              [obj](auto const& item) { return item.first == obj; }),
                fItems.end());
 }
 

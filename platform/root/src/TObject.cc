@@ -9,8 +9,8 @@
 #include "TAttLine.h"
 #include "TAttMarker.h"
 #include "TNamed.h"
-#include "TROOT.h"
 #include "TPad.h"
+#include "TROOT.h"
 
 using tarn::rootlayer::JsonWriter;
 
@@ -22,13 +22,27 @@ struct ClassBase {
   const char* base;
 };
 constexpr ClassBase kHierarchy[] = {
-    {"TNamed", "TObject"},        {"TAxis", "TNamed"},         {"TH1", "TNamed"},
-    {"TH1F", "TH1"},              {"TH1I", "TH1"},             {"TH2", "TH1"},
-    {"TH2F", "TH2"},              {"TGraph", "TNamed"},        {"TF1", "TNamed"},
-    {"TH1D", "TH1"},              {"TH2D", "TH2"},             {"TGraphErrors", "TGraph"},
-    {"TCollection", "TObject"},   {"TSeqCollection", "TCollection"}, {"TList", "TSeqCollection"},
-    {"TVirtualPad", "TObject"},   {"TPad", "TVirtualPad"},     {"TCanvas", "TPad"},
-    {"TApplication", "TObject"},  {"TSystem", "TNamed"},       {"TROOT", "TNamed"},
+    {"TNamed", "TObject"},
+    {"TAxis", "TNamed"},
+    {"TH1", "TNamed"},
+    {"TH1F", "TH1"},
+    {"TH1I", "TH1"},
+    {"TH2", "TH1"},
+    {"TH2F", "TH2"},
+    {"TGraph", "TNamed"},
+    {"TF1", "TNamed"},
+    {"TH1D", "TH1"},
+    {"TH2D", "TH2"},
+    {"TGraphErrors", "TGraph"},
+    {"TCollection", "TObject"},
+    {"TSeqCollection", "TCollection"},
+    {"TList", "TSeqCollection"},
+    {"TVirtualPad", "TObject"},
+    {"TPad", "TVirtualPad"},
+    {"TCanvas", "TPad"},
+    {"TApplication", "TObject"},
+    {"TSystem", "TNamed"},
+    {"TROOT", "TNamed"},
 };
 
 const char* baseOf(const char* name) {
@@ -42,7 +56,8 @@ const char* baseOf(const char* name) {
 
 TObject::TObject() : fUniqueID(0), fBits(0) {}
 
-TObject::TObject(TObject const& other) : fUniqueID(other.fUniqueID), fBits(other.fBits & ~(kMustCleanup | kCanDelete)) {}
+TObject::TObject(TObject const& other)
+    : fUniqueID(other.fUniqueID), fBits(other.fBits & ~(kMustCleanup | kCanDelete)) {}
 
 TObject& TObject::operator=(TObject const& other) {
   if (this != &other) {
@@ -56,11 +71,17 @@ TObject::~TObject() {
   if (TestBit(kMustCleanup)) gROOT->RecursiveRemove(this);
 }
 
-const char* TObject::GetName() const { return ClassName(); }
+const char* TObject::GetName() const {
+  return ClassName();
+}
 
-const char* TObject::GetTitle() const { return ""; }
+const char* TObject::GetTitle() const {
+  return "";
+}
 
-const char* TObject::ClassName() const { return "TObject"; }
+const char* TObject::ClassName() const {
+  return "TObject";
+}
 
 Bool_t TObject::InheritsFrom(const char* classname) const {
   if (classname == nullptr) return false;
@@ -70,7 +91,9 @@ Bool_t TObject::InheritsFrom(const char* classname) const {
   return false;
 }
 
-void TObject::Draw(Option_t* option) { AppendPad(option); }
+void TObject::Draw(Option_t* option) {
+  AppendPad(option);
+}
 
 void TObject::AppendPad(Option_t* option) {
   if (gPad == nullptr) gROOT->MakeDefCanvas();
@@ -82,7 +105,9 @@ void TObject::Clear(Option_t*) {}
 
 void TObject::RecursiveRemove(TObject*) {}
 
-void TObject::Print(Option_t*) const { std::printf("OBJ: %s\t%s\n", ClassName(), GetName()); }
+void TObject::Print(Option_t*) const {
+  std::printf("OBJ: %s\t%s\n", ClassName(), GetName());
+}
 
 void TObject::SetBit(UInt_t f, Bool_t set) {
   if (set) {
@@ -103,18 +128,25 @@ void TObject::StreamMembers(JsonWriter& out) const {
   out.field("fBits", fBits & kBitMask);
 }
 
-TNamed::TNamed(const char* name, const char* title) : fName(name ? name : ""), fTitle(title ? title : "") {}
+TNamed::TNamed(const char* name, const char* title)
+    : fName(name ? name : ""), fTitle(title ? title : "") {}
 
-void TNamed::SetName(const char* name) { fName = name ? name : ""; }
+void TNamed::SetName(const char* name) {
+  fName = name ? name : "";
+}
 
-void TNamed::SetTitle(const char* title) { fTitle = title ? title : ""; }
+void TNamed::SetTitle(const char* title) {
+  fTitle = title ? title : "";
+}
 
 void TNamed::SetNameTitle(const char* name, const char* title) {
   SetName(name);
   SetTitle(title);
 }
 
-void TNamed::Print(Option_t*) const { std::printf("OBJ: %s\t%s\t%s\n", ClassName(), GetName(), GetTitle()); }
+void TNamed::Print(Option_t*) const {
+  std::printf("OBJ: %s\t%s\t%s\n", ClassName(), GetName(), GetTitle());
+}
 
 void TNamed::StreamMembers(JsonWriter& out) const {
   TObject::StreamMembers(out);

@@ -56,7 +56,8 @@ TEST_F(PadTest, DrawClearsThePadUnlessSame) {
   TCanvas c("TriggerRate", "", 1);
   c.Divide(1, 2);
   c.cd(1);
-  TH1F a("TriggerRate", "Trigger Rate [Hz] ", 20, 0, 600), b("TriggerRate", "Trigger Rate [Hz] ", 20, 0, 600);
+  TH1F a("TriggerRate", "Trigger Rate [Hz] ", 20, 0, 600),
+      b("TriggerRate", "Trigger Rate [Hz] ", 20, 0, 600);
   a.Draw("");
   b.Draw("SAME");
   TList* pad1 = c.GetPad(1)->GetListOfPrimitives();

@@ -15,20 +15,31 @@ bool batchFromEnvironment() {
 
 }  // namespace
 
-TROOT::TROOT() : TNamed("root", "The ROOT of EVERYTHING"), fBatch(batchFromEnvironment()), fCanvases(new TList) {}
+TROOT::TROOT()
+    : TNamed("root", "The ROOT of EVERYTHING"),
+      fBatch(batchFromEnvironment()),
+      fCanvases(new TList) {}
 
-TROOT::~TROOT() { delete fCanvases; }
+TROOT::~TROOT() {
+  delete fCanvases;
+}
 
 TROOT* TROOT::Instance() {
   static TROOT* instance = new TROOT;  // never destroyed: objects may outlive static destruction
   return instance;
 }
 
-TSeqCollection* TROOT::GetListOfCanvases() const { return fCanvases; }
+TSeqCollection* TROOT::GetListOfCanvases() const {
+  return fCanvases;
+}
 
-TObject* TROOT::FindObject(const char* name) const { return fCanvases->FindObject(name); }
+TObject* TROOT::FindObject(const char* name) const {
+  return fCanvases->FindObject(name);
+}
 
-TCanvas* TROOT::MakeDefCanvas() { return new TCanvas("c1", "c1", 1); }
+TCanvas* TROOT::MakeDefCanvas() {
+  return new TCanvas("c1", "c1", 1);
+}
 
 void TROOT::RecursiveRemove(TObject* obj) {
   for (TObject* item : *fCanvases) item->RecursiveRemove(obj);

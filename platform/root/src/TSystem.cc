@@ -19,7 +19,9 @@ TSystem* gSystem = &theSystem;
 
 TSystem::TSystem() : TNamed("Unix", "Unix System") {}
 
-Bool_t TSystem::ProcessEvents() { return tarn::rootlayer::Display::instance().quitRequested(); }
+Bool_t TSystem::ProcessEvents() {
+  return tarn::rootlayer::Display::instance().quitRequested();
+}
 
 void TSystem::Run() {
   auto& display = tarn::rootlayer::Display::instance();
@@ -32,8 +34,14 @@ void TSystem::Run() {
   fInControl = false;
 }
 
-void TSystem::ExitLoop() { fDone = true; }
+void TSystem::ExitLoop() {
+  fDone = true;
+}
 
-void TSystem::Sleep(UInt_t milliSec) { std::this_thread::sleep_for(std::chrono::milliseconds(milliSec)); }
+void TSystem::Sleep(UInt_t milliSec) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliSec));
+}
 
-const char* TSystem::Getenv(const char* name) { return name ? std::getenv(name) : nullptr; }
+const char* TSystem::Getenv(const char* name) {
+  return name ? std::getenv(name) : nullptr;
+}

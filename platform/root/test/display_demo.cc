@@ -57,7 +57,8 @@ int runDemo(int argc, char** argv) {
   // Ten updates, as a monitor makes them while data flow.
   int n = 0;
   for (int round = 0; round < 10; ++round) {
-    for (int i = 0; i < 100; ++i, ++n) spectrum.Fill(std::sin(n * 12.9898) * std::cos(n * 0.7) * 2.5);
+    for (int i = 0; i < 100; ++i, ++n)
+      spectrum.Fill(std::sin(n * 12.9898) * std::cos(n * 0.7) * 2.5);
     monitor.cd(1);
     gPad->Modified();
     monitor.Update();
@@ -78,4 +79,6 @@ int runDemo(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return runDemo(argc, argv); }
+int main(int argc, char** argv) {
+  return runDemo(argc, argv);
+}

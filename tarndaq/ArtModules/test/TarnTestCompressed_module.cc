@@ -41,7 +41,8 @@ class TarnTestCompressed : public art::EDProducer {
         code_(ps.get<std::string>("code", "none")),
         entries_(ps.get<std::vector<fhicl::ParameterSet>>("entries", {})) {
     if (code_ != "none" && code_ != "pod")
-      throw cet::exception("Configuration") << "TarnTestCompressed: unknown code \"" << code_ << "\"";
+      throw cet::exception("Configuration")
+          << "TarnTestCompressed: unknown code \"" << code_ << "\"";
     generateTable(pod, pod_table_, 65536);
     produces<CompressedV172x>(instance_);
   }
@@ -68,7 +69,8 @@ class TarnTestCompressed : public art::EDProducer {
     DataVec& words = product.fragment(i);
     // At most 33 code bits per run, and a run per sample bit at worst.
     words.assign((overlay.total_adc_values() * bits_ * 3) / 64 + 2, 0);
-    reg_type const n = rleAndCompress(bits_, overlay.dataBegin(), overlay.dataEnd(), words, pod_table_);
+    reg_type const n =
+        rleAndCompress(bits_, overlay.dataBegin(), overlay.dataEnd(), words, pod_table_);
     words.resize((n + 63) / 64);
     product.setFragmentBitCount(i, n);
   }

@@ -28,8 +28,8 @@ class TarnTestRuns : public art::InputSource {
       std::vector<uint32_t> numbers;
       for (uint32_t n = 0; is >> n;) numbers.push_back(n);
       if (!is.eof() || (numbers.size() != 1 && numbers.size() != 3))
-        throw cet::exception("Configuration") << "TarnTestRuns: item \"" << text
-                                              << "\" is neither \"run subrun event\" nor \"run\"";
+        throw cet::exception("Configuration")
+            << "TarnTestRuns: item \"" << text << "\" is neither \"run subrun event\" nor \"run\"";
       if (numbers.size() == 1)
         items_.push_back({true, art::EventID(numbers[0], 0, 0)});
       else

@@ -36,18 +36,22 @@ inline std::vector<double> timeAxis(std::size_t n, bool hasMetadata, uint16_t po
                         static_cast<long long>(n)
                   : 0;
   std::vector<double> x(n);
-  for (std::size_t i = 0; i < n; ++i) x[i] = static_cast<double>(first + static_cast<long long>(i)) * kNsPerSample;
+  for (std::size_t i = 0; i < n; ++i)
+    x[i] = static_cast<double>(first + static_cast<long long>(i)) * kNsPerSample;
   return x;
 }
 
 // The built-in flag of global channel lg: every channel is normal except 38
 // and 39.
-inline bool defaultNormal(int lg) { return lg != 38 && lg != 39; }
+inline bool defaultNormal(int lg) {
+  return lg != 38 && lg != 39;
+}
 
 // Extends flags to the 40 shown channels with the built-in flags; entries
 // already there are kept.
 inline void completeNormals(std::vector<bool>& flags) {
-  for (int lg = static_cast<int>(flags.size()); lg < kShownChannels; ++lg) flags.push_back(defaultNormal(lg));
+  for (int lg = static_cast<int>(flags.size()); lg < kShownChannels; ++lg)
+    flags.push_back(defaultNormal(lg));
 }
 
 }  // namespace wfviewer

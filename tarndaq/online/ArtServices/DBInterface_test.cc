@@ -54,8 +54,11 @@ TEST(DBInterfaceService, CurrentRunFollowsThePreBeginRunSignal) {
 
 std::string job(std::string const& services, int firstRun) {
   return "process_name: DBTEST\n"
-         "services: { " + services + " }\n"
-         "source: { module_type: EmptyEvent numberEvents: 2 firstRun: " + std::to_string(firstRun) +
+         "services: { " +
+         services +
+         " }\n"
+         "source: { module_type: EmptyEvent numberEvents: 2 firstRun: " +
+         std::to_string(firstRun) +
          " }\n"
          "physics: { analyzers: { probe: { module_type: DBProbe } } a: [ probe ] }\n";
 }
@@ -78,13 +81,14 @@ TEST(DBInterfaceService, FailuresInAJobNeverShowThePassword) {
   arttest::ScratchDir dir;
 
   // The server is unreachable: the module gets the service's error and goes on.
-  dir.write("down.fcl", job("DBInterface: { hostname: \"127.0.0.1:" + closedPort() +
-                                "\" database: \"" + db.database + "\" user: \"" + db.user +
-                                "\" password: \"" + secret + "\" }",
-                            3));
+  dir.write("down.fcl",
+            job("DBInterface: { hostname: \"127.0.0.1:" + closedPort() + "\" database: \"" +
+                    db.database + "\" user: \"" + db.user + "\" password: \"" + secret + "\" }",
+                3));
   arttest::JobResult const down = arttest::runArt(dir, {"-c", "down.fcl"});
   EXPECT_EQ(down.status, 0) << down.err;
-  EXPECT_NE(down.out.find("DBProbe beginRun 3 current_run 3 failed"), std::string::npos) << down.out;
+  EXPECT_NE(down.out.find("DBProbe beginRun 3 current_run 3 failed"), std::string::npos)
+      << down.out;
   EXPECT_NE(down.err.find("cannot read db: cannot connect to the conditions database \"" +
                           db.database + "\" on 127.0.0.1 port "),
             std::string::npos)

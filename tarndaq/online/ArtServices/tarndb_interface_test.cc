@@ -38,8 +38,8 @@ class DBInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = tarntest::testDatabase();
-    dbi_ = std::make_unique<tarn::db::interface>(db_.hostname(), db_.database, db_.user,
-                                                 db_.password);
+    dbi_ =
+        std::make_unique<tarn::db::interface>(db_.hostname(), db_.database, db_.user, db_.password);
     dbi_->query("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_ +
                     "; CREATE TABLE " + table_ + " (LIKE calib.pmt_geometry INCLUDING ALL)",
                 true);
@@ -202,7 +202,8 @@ TEST_F(DBInterfaceTest, TransactionsCommitOrRollBack) {
   }  // rolled back: the stack was unwinding
   {
     auto w = dbi_->transaction(false);
-    w->exec("INSERT INTO " + table_ + " (run, r) VALUES ($1, $2)", {std::string("6"), std::string("{2}")});
+    w->exec("INSERT INTO " + table_ + " (run, r) VALUES ($1, $2)",
+            {std::string("6"), std::string("{2}")});
     w->commit();
   }
   dbi_->query(insert(5), false);
@@ -247,8 +248,9 @@ TEST_F(DBInterfaceTest, NamesReachTheServerOnlyAsQuotedIdentifiers) {
 
   // A table whose name holds quotes, a dot and a semicolon is found by that name.
   std::string const odd = "we\"ird; name";
-  dbi_->query("CREATE TABLE " + schema_ + ".\"we\"\"ird; name\" (LIKE calib.pmt_geometry INCLUDING ALL)",
-              true);
+  dbi_->query(
+      "CREATE TABLE " + schema_ + ".\"we\"\"ird; name\" (LIKE calib.pmt_geometry INCLUDING ALL)",
+      true);
   dbi_->insert(row(3, "{1}", "x'); DROP TABLE calib.pmt_geometry; --"), schema_ + "." + odd);
   result const r = dbi_->latest(schema_ + "." + odd, "");
   EXPECT_EQ(r.get<std::string>("comment", 0, 0), "x'); DROP TABLE calib.pmt_geometry; --");
@@ -264,13 +266,15 @@ TEST_F(DBInterfaceTest, ConnectionErrorsNameTheServerButNotThePassword) {
       {"127.0.0.1:" + port, db_.user, secret, "on 127.0.0.1 port " + port},
       {"[::1]:" + port, db_.user, secret, "on ::1 port " + port},
       {db_.hostname(), db_.user, secret, "on " + db_.host + " port " + db_.port},  // wrong password
-      {db_.hostname(), db_.user, secret + "' host='192.0.2.1", "on " + db_.host},  // settings in a value
+      {db_.hostname(), db_.user, secret + "' host='192.0.2.1",
+       "on " + db_.host},  // settings in a value
       {db_.hostname(), "nobody", secret, "as user \"nobody\""},
   };
   for (auto const& c : cases) {
     tarn::db::interface dbi(c.hostname, db_.database, c.user, c.password);  // lazy: no error yet
     std::string const text = errorText([&] { dbi.latest("calib.pmt_geometry", ""); });
-    EXPECT_EQ(text.rfind("cannot connect to the conditions database \"" + db_.database + "\" ", 0), 0u)
+    EXPECT_EQ(text.rfind("cannot connect to the conditions database \"" + db_.database + "\" ", 0),
+              0u)
         << text;
     EXPECT_NE(text.find(c.where), std::string::npos) << text;
     EXPECT_EQ(text.find(secret), std::string::npos) << text;

@@ -17,9 +17,9 @@ result& result::set_table_name(std::string const& name) {
 
 std::string const& result::column_name(std::size_t i) const {
   if (i >= cells_.size())
-    throw cet::exception("dbi::get") << "no column " << i << " (the result has " << cells_.size()
-                                     << " columns)" << (table_name_.empty() ? "" : " in table ")
-                                     << table_name_;
+    throw cet::exception("dbi::get")
+        << "no column " << i << " (the result has " << cells_.size() << " columns)"
+        << (table_name_.empty() ? "" : " in table ") << table_name_;
   return std::next(cells_.begin(), static_cast<std::ptrdiff_t>(i))->first;
 }
 
@@ -36,15 +36,21 @@ std::size_t result::rows() const {
   return n;
 }
 
-void result::wipe() { cells_.clear(); }
+void result::wipe() {
+  cells_.clear();
+}
 
-result::column_type& result::add_column(std::string const& name) { return cells_[name]; }
+result::column_type& result::add_column(std::string const& name) {
+  return cells_[name];
+}
 
 void result::add_cell(std::string const& column, std::string text, elements_type elements) {
   cells_[column].emplace_back(std::move(text), std::move(elements));
 }
 
-void result::add_null(std::string const& column) { cells_[column].emplace_back(); }
+void result::add_null(std::string const& column) {
+  cells_[column].emplace_back();
+}
 
 bool result::check_cell(std::string const& column, std::size_t row) const {
   auto const it = cells_.find(column);

@@ -94,8 +94,7 @@ class result {
   template <class T>
   T get(std::string const& column, std::size_t row, std::size_t cell_element) const {
     if (!check_cell(column, row, cell_element))
-      throw cet::exception("dbi::get")
-          << "no cell " << where(column, row, cell_element);
+      throw cet::exception("dbi::get") << "no cell " << where(column, row, cell_element);
     std::string const& text = cells_.find(column)->second[row].second[cell_element];
     try {
       return boost::lexical_cast<T>(text);

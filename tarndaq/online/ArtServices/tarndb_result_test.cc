@@ -56,8 +56,7 @@ TEST(DBResult, CellChecksFollowRowsAndElements) {
 }
 
 TEST(DBResult, GetErrorTexts) {
-  std::string const cast =
-      boost::bad_lexical_cast(typeid(std::string), typeid(float)).what();
+  std::string const cast = boost::bad_lexical_cast(typeid(std::string), typeid(float)).what();
   struct Case {
     std::string table, column;
     std::size_t row, el;

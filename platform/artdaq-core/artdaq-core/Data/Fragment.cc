@@ -36,7 +36,9 @@ void Fragment::setUserType(type_t type) {
   words_[0] = (words_[0] & ~RawDataType{0xFF00}) | (static_cast<RawDataType>(type) << 8);
 }
 
-void Fragment::resize(std::size_t payload_words) { words_.resize(payloadOffset() + payload_words, 0); }
+void Fragment::resize(std::size_t payload_words) {
+  words_.resize(payloadOffset() + payload_words, 0);
+}
 
 void Fragment::insertMetadataWords(std::size_t n) {
   if (n > 0xFFFF)

@@ -31,7 +31,8 @@ class LookupTest : public testing::Test {
 };
 
 TEST_F(LookupTest, PathStringSearchesInOrder) {
-  artdaq::SimpleLookupPolicy p(a_.string() + ":" + b_.string(), artdaq::SimpleLookupPolicy::PATH_STRING);
+  artdaq::SimpleLookupPolicy p(a_.string() + ":" + b_.string(),
+                               artdaq::SimpleLookupPolicy::PATH_STRING);
   EXPECT_EQ(p("t.txt"), (b_ / "t.txt").string());
   EXPECT_EQ(p("u.txt"), (a_ / "u.txt").string());
 }

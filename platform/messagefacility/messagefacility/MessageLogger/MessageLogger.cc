@@ -78,9 +78,15 @@ std::string GetApplicationName() {
   return appName();
 }
 
-void SetThreshold(Severity s) { threshold() = static_cast<int>(s); }
-Severity GetThreshold() { return static_cast<Severity>(threshold().load()); }
-bool isEnabled(Severity s) { return static_cast<int>(s) >= threshold().load(); }
+void SetThreshold(Severity s) {
+  threshold() = static_cast<int>(s);
+}
+Severity GetThreshold() {
+  return static_cast<Severity>(threshold().load());
+}
+bool isEnabled(Severity s) {
+  return static_cast<int>(s) >= threshold().load();
+}
 
 Severity parseSeverity(std::string const& text) {
   std::string t(text);
@@ -89,8 +95,8 @@ Severity parseSeverity(std::string const& text) {
   if (t == "info") return Severity::Info;
   if (t == "warning" || t == "warn") return Severity::Warning;
   if (t == "error") return Severity::Error;
-  throw cet::exception("Configuration") << "unknown log level \"" << text
-                                        << "\" (expected debug, info, warning or error)";
+  throw cet::exception("Configuration")
+      << "unknown log level \"" << text << "\" (expected debug, info, warning or error)";
 }
 
 MessageLogger::MessageLogger(Severity s, std::string category)

@@ -57,7 +57,8 @@ class TarnTestCanvasDump : public art::EDAnalyzer {
 
   // Writes the canvases of the event's moment to the event's file.
   void analyze(art::Event const& e) override {
-    std::string const name = prefix_ + "_" + std::to_string(e.run()) + "_" + std::to_string(e.event()) + ".json";
+    std::string const name =
+        prefix_ + "_" + std::to_string(e.run()) + "_" + std::to_string(e.event()) + ".json";
     std::ofstream out(name);
     out << "{\"run\":" << e.run() << ",\"subrun\":" << e.subRun() << ",\"event\":" << e.event()
         << ",\"canvases\":[";
@@ -67,8 +68,8 @@ class TarnTestCanvasDump : public art::EDAnalyzer {
       auto const* c = dynamic_cast<TCanvas const*>(obj);
       if (c == nullptr) continue;
       out << (first ? "" : ",") << "{\"name\":" << quoted(c->GetName())
-          << ",\"modified\":" << (anyModified(*c) ? "true" : "false") << ",\"canvas\":" << TBufferJSON::ToJSON(c)
-          << "}";
+          << ",\"modified\":" << (anyModified(*c) ? "true" : "false")
+          << ",\"canvas\":" << TBufferJSON::ToJSON(c) << "}";
       first = false;
     }
     out << "]}\n";

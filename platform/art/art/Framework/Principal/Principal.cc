@@ -53,7 +53,8 @@ void Principal::putLazyBytes(ProductDescription const& d, BytesProvider bytes) {
   entries_.back()->bytes = std::move(bytes);
 }
 
-std::optional<std::vector<unsigned char>> Principal::unmadeBytes(ProductDescription const& d) const {
+std::optional<std::vector<unsigned char>> Principal::unmadeBytes(
+    ProductDescription const& d) const {
   Entry const* e = entryFor(canonical(d));
   if (e == nullptr || e->product || !e->bytes) return std::nullopt;
   return e->bytes();
