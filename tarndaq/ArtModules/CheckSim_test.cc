@@ -21,29 +21,30 @@ using tarntest::ScratchDir;
 // of 4 header words plus `sample_words` (the samples' true size unless the
 // fragment is to lie about it).
 std::string digitizer(std::string const& samples, unsigned sample_words) {
-  return "{ fragment_id: 5 type: 4 words: [" + std::to_string(4 + sample_words) + ", 0, 0, 0] samples: [" +
-         samples + "] }";
+  return "{ fragment_id: 5 type: 4 words: [" + std::to_string(4 + sample_words) +
+         ", 0, 0, 0] samples: [" + samples + "] }";
 }
 
 // The producer "daq" putting V1724 products: fragments[i] into event i + 1.
 std::string producer(std::vector<std::string> const& fragmentsPerEvent) {
   std::string products;
   for (std::size_t i = 0; i < fragmentsPerEvent.size(); ++i)
-    products += std::string(i ? ", " : "") + "{ instance: \"V1724\" events: [" + std::to_string(i + 1) +
-                "] fragments: [" + fragmentsPerEvent[i] + "] }";
+    products += std::string(i ? ", " : "") + "{ instance: \"V1724\" events: [" +
+                std::to_string(i + 1) + "] fragments: [" + fragmentsPerEvent[i] + "] }";
   return "daq: { module_type: TarnTestFragments products: [" + products + "] }\n";
 }
 
 std::string const checkTable = "check: { module_type: CheckSim }\n";
 
 std::string job(std::vector<std::string> const& fragmentsPerEvent, unsigned events) {
-  return tarntest::inspectionJob(1, events, producer(fragmentsPerEvent), "", checkTable, "daq", "check");
+  return tarntest::inspectionJob(1, events, producer(fragmentsPerEvent), "", checkTable, "daq",
+                                 "check");
 }
 
-// The histogram of the file, or null.
+// The histogram of the file (in the directory of the module's label), or null.
 std::unique_ptr<TH1F> histogram(std::string const& path) {
   TFile f(path.c_str());
-  return std::unique_ptr<TH1F>(dynamic_cast<TH1F*>(f.Get("v1724 counts")));
+  return std::unique_ptr<TH1F>(dynamic_cast<TH1F*>(f.Get("check/v1724 counts")));
 }
 
 TEST(CheckSim, FillsEverySampleOfEveryV1724Fragment) {
@@ -104,11 +105,21 @@ TEST(CheckSim, FailuresEndTheJob) {
     bool fileWritten;  // the histogram of event 1 still reaches the file
   };
   Case const cases[] = {
-      {"event without the V1724 product", job({good}, 2), {"-T", "h.root"}, "ProductNotFound", true},
-      {"fragment shorter than its header says", job({good, digitizer("1, 2", 500)}, 2), {"-T", "h.root"},
-       "BadFragment", true},
+      {"event without the V1724 product",
+       job({good}, 2),
+       {"-T", "h.root"},
+       "ProductNotFound",
+       true},
+      {"fragment shorter than its header says",
+       job({good, digitizer("1, 2", 500)}, 2),
+       {"-T", "h.root"},
+       "BadFragment",
+       true},
       {"no TFileService", job({good}, 1), {}, "ServiceNotFound", false},
-      {"histogram file that cannot be made", job({good}, 1), {"-T", "no/such/dir/h.root"}, "cannot be created",
+      {"histogram file that cannot be made",
+       job({good}, 1),
+       {"-T", "no/such/dir/h.root"},
+       "cannot be created",
        false},
   };
   for (auto const& c : cases) {

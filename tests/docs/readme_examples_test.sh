@@ -39,7 +39,7 @@ example js "## Opening tarndaq's files with outside tools" |
   sed "s|'monitoring_hists.root'|'$WORK/monitoring_hists.root'|" >example.mjs
 [ -s example.mjs ] || { echo "FAIL: no js example in the README"; exit 1; }
 node example.mjs >js.out 2>&1 || { cat js.out; echo "FAIL: the JSROOT example"; exit 1; }
-grep -q '^TH1F [1-9]' js.out || { cat js.out; echo "FAIL: the JSROOT example read no filled TH1F"; exit 1; }
+grep -Eq '^TH1[FID] [1-9]' js.out || { cat js.out; echo "FAIL: the JSROOT example read no filled histogram"; exit 1; }
 echo "ok: the JSROOT example: $(head -n 1 js.out)"
 
 # Python on the compression chain's data file.

@@ -1,8 +1,8 @@
 // The monitoring job keeps what the page showed: after a run of jobs/monitoring.fcl
 // (batch mode, a histogram file configured), the job's histogram file, read
-// back with TFile, holds every monitor's histograms and graphs of the run,
-// and the single-photoelectron fit results by channel agree with the fit
-// table the job printed.
+// back with TFile, holds every monitor's histograms and graphs of the run
+// (each in the directory of its module's label), and the single-photoelectron fit results by
+// channel agree with the fit table the job printed.
 #include "ArtJob_test.hh"
 
 #include "TFile.h"
@@ -81,46 +81,46 @@ TEST_F(MonitorArchive, HistogramFileHoldsEveryMonitorsObjects) {
   ASSERT_FALSE(f.IsZombie());
   // Filled during the run: every histogram and graph the page showed.
   for (std::string const name : {"mean", "sigma"}) {
-    auto h = get<TH2F>(f, name);
+    auto h = get<TH2F>(f, "baseline/" + name);
     ASSERT_TRUE(h) << name;
     EXPECT_GT(h->GetEntries(), 0) << name;
   }
-  auto spectrum = get<TH1F>(f, "simple_spectrum");
+  auto spectrum = get<TH1F>(f, "spectrum/simple_spectrum");
   ASSERT_TRUE(spectrum);
   EXPECT_EQ(spectrum->GetEntries(), kEvents);
-  auto occupancy = get<TH1F>(f, "occupancy");
+  auto occupancy = get<TH1F>(f, "ser/occupancy");
   ASSERT_TRUE(occupancy);
   EXPECT_EQ(occupancy->GetBinContent(42), 0) << "scaled at the run end";
   EXPECT_GT(occupancy->GetBinContent(1), 0);
   EXPECT_LE(occupancy->GetBinContent(1), 1);
   double rates = 0;
   for (std::string const type : {"tpc", "pulser", "random", "laser", "external"}) {
-    auto h = get<TH1F>(f, "TriggerRate_" + type);
+    auto h = get<TH1F>(f, "trigger/TriggerRate_" + type);
     ASSERT_TRUE(h) << type;
     EXPECT_STREQ(h->GetTitle(), "Trigger Rate [Hz] ");
     rates += h->GetEntries();
   }
   EXPECT_EQ(rates, kEvents - 1) << "every trigger but the run's first";
-  auto channels = get<TH1I>(f, "Channels");
+  auto channels = get<TH1I>(f, "trigger/Channels");
   ASSERT_TRUE(channels);
   EXPECT_GT(channels->GetEntries(), 0);
   for (int lg = 0; lg < 40; ++lg) {
-    auto ser = get<TH1I>(f, "Ser" + std::to_string(lg));
+    auto ser = get<TH1I>(f, "ser/Ser" + std::to_string(lg));
     ASSERT_TRUE(ser) << lg;
     EXPECT_GT(ser->GetEntries(), 0) << lg;
     EXPECT_EQ(ser->GetTitle(), "Title " + std::to_string(lg));
-    auto wf = get<TGraph>(f, "wf_ch" + std::to_string(lg));
+    auto wf = get<TGraph>(f, "wfviewer/wf_ch" + std::to_string(lg));
     ASSERT_TRUE(wf) << lg;
     EXPECT_EQ(wf->GetN(), 2500) << lg;
   }
-  for (std::string const name : {"wf_sum0", "wf_sum1", "ps0"}) {
+  for (std::string const name : {"wfviewer/wf_sum0", "wfviewer/wf_sum1", "powerspectrum/ps0"}) {
     auto g = get<TGraph>(f, name);
     ASSERT_TRUE(g) << name;
     EXPECT_GT(g->GetN(), 0) << name;
   }
   // The power spectrum holds the whole average in dBm/Hz (white noise of
   // 1.5 counts: about -131 dBm/Hz).
-  auto ps = get<TGraph>(f, "ps0");
+  auto ps = get<TGraph>(f, "powerspectrum/ps0");
   ASSERT_TRUE(ps);
   EXPECT_NEAR(ps->GetY()[ps->GetN() / 2], -131, 6);
 }
@@ -133,7 +133,7 @@ TEST_F(MonitorArchive, FitResultsByChannelAgreeWithTheFitTable) {
   ASSERT_FALSE(f.IsZombie());
   char const* const names[] = {"chi2ndf", "lambda", "N", "sb", "mspe", "sspe", "tau", "Pexp"};
   for (int k = 0; k < 8; ++k) {
-    auto h = get<TH1F>(f, std::string("ser_fit_") + names[k]);
+    auto h = get<TH1F>(f, std::string("ser/ser_fit_") + names[k]);
     ASSERT_TRUE(h) << names[k];
     ASSERT_EQ(h->GetNbinsX(), 40);
     for (int lg = 0; lg < 40; ++lg) {

@@ -50,18 +50,19 @@ TEST(MonitorRuns, EveryRunStartsAfresh) {
     EXPECT_EQ(h["fEntries"], laser ? 1 : 0);
     EXPECT_NEAR(content(h, 2), laser ? 1.0 / 30 : 0, 1e-7);
   }
-  // The histogram file keeps each run's histograms, one cycle per run.
+  // The histogram file keeps each run's histograms, one cycle per run, in
+  // the directory of the module's label.
   TFile f(dir.file("h.root").c_str());
   ASSERT_FALSE(f.IsZombie());
-  for (std::string const name :
-       {"mean", "sigma", "simple_spectrum", "TriggerRate_laser", "Channels"}) {
+  for (std::string const name : {"base/mean", "base/sigma", "spec/simple_spectrum",
+                                 "trig/TriggerRate_laser", "trig/Channels"}) {
     for (int cycle = 1; cycle <= 2; ++cycle) {
       std::unique_ptr<TObject> h(f.Get((name + ";" + std::to_string(cycle)).c_str()));
       EXPECT_TRUE(h) << name << " of run " << cycle;
     }
     EXPECT_EQ(std::unique_ptr<TObject>(f.Get((name + ";3").c_str())), nullptr) << name;
   }
-  std::unique_ptr<TObject> laser1(f.Get("TriggerRate_laser;1"));
+  std::unique_ptr<TObject> laser1(f.Get("trig/TriggerRate_laser;1"));
   auto const* h1 = dynamic_cast<TH1F const*>(laser1.get());
   ASSERT_NE(h1, nullptr);
   EXPECT_EQ(h1->GetEntries(), 1) << "run 1's laser trigger";

@@ -2,9 +2,9 @@
 // file. At the end of a run the monitor hands copies of its histograms and
 // graphs to the TFileService, which writes them into its file at the end of
 // the job (also a job stopped early, or ended with the page's Quit), under
-// the names given here; a name met again in a later run becomes the next
-// cycle of that name. A job without a TFileService keeps nothing: that is
-// logged once per module.
+// the names given here, in the directory of the monitor's module label; a
+// name met again in a later run becomes the next cycle of that name. A job
+// without a TFileService keeps nothing: that is logged once per module.
 #ifndef tarndaq_online_ArtModules_RunArchive_hh
 #define tarndaq_online_ArtModules_RunArchive_hh
 

@@ -5,7 +5,11 @@
 namespace art {
 namespace {
 
+// The module being constructed (what ModuleBase() takes) and the module
+// running (constructed or called): kept apart so that a module constructed
+// by hand inside another module's callback is still refused.
 thread_local ModuleDescription const* currentDescription = nullptr;
+thread_local ModuleDescription const* runningModule = nullptr;
 
 }  // namespace
 
@@ -18,10 +22,22 @@ ModuleBase::ModuleBase() {
 
 ModuleBase::~ModuleBase() = default;
 
+ModuleDescription const* currentModule() {
+  return runningModule;
+}
+
 namespace detail {
 
+ModuleCall::ModuleCall(ModuleDescription const& md) : previous_(runningModule) {
+  runningModule = &md;
+}
+
+ModuleCall::~ModuleCall() {
+  runningModule = previous_;
+}
+
 ModuleConstruction::ModuleConstruction(ModuleDescription const& md)
-    : previous_(currentDescription) {
+    : previous_(currentDescription), call_(md) {
   currentDescription = &md;
 }
 

@@ -43,6 +43,7 @@ void Worker::rethrow(char const* callback, std::string const& where) const {
 }
 
 void Worker::beginJob(std::vector<ProductDescription> const& declared) {
+  detail::ModuleCall const call(md_);
   try {
     if (output_)
       output_->doBeginJob(declared);
@@ -54,6 +55,7 @@ void Worker::beginJob(std::vector<ProductDescription> const& declared) {
 }
 
 void Worker::endJob() {
+  detail::ModuleCall const call(md_);
   try {
     module_->endJob();
   } catch (...) {
@@ -62,6 +64,7 @@ void Worker::endJob() {
 }
 
 void Worker::beginRun(RunPrincipal const& rp) {
+  detail::ModuleCall const call(md_);
   try {
     Run r(rp);
     if (producerModule_) producerModule_->beginRun(r);
@@ -74,6 +77,7 @@ void Worker::beginRun(RunPrincipal const& rp) {
 }
 
 void Worker::endRun(RunPrincipal const& rp) {
+  detail::ModuleCall const call(md_);
   try {
     Run r(rp);
     if (producerModule_) producerModule_->endRun(r);
@@ -86,6 +90,7 @@ void Worker::endRun(RunPrincipal const& rp) {
 }
 
 void Worker::beginSubRun(SubRunPrincipal const& sp) {
+  detail::ModuleCall const call(md_);
   try {
     SubRun s(sp);
     if (producerModule_) producerModule_->beginSubRun(s);
@@ -98,6 +103,7 @@ void Worker::beginSubRun(SubRunPrincipal const& sp) {
 }
 
 void Worker::endSubRun(SubRunPrincipal const& sp) {
+  detail::ModuleCall const call(md_);
   try {
     SubRun s(sp);
     if (producerModule_) producerModule_->endSubRun(s);
@@ -129,6 +135,7 @@ bool Worker::runEvent(EventPrincipal& ep) {
                          : filter_       ? "filter"
                          : analyzer_     ? "analyze"
                                          : "write";
+  detail::ModuleCall const call(md_);
   auto const start = std::chrono::steady_clock::now();
   try {
     decision_ = callEvent(ep);

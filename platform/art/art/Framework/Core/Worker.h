@@ -2,7 +2,8 @@
 // module's callbacks with the right view (Event, Run, SubRun), runs a module
 // at most once per event however many paths it is on, keeps the module's
 // counts and event time for the summary, and adds to every error leaving the
-// module which module, callback and event it came from.
+// module which module, callback and event it came from. While a callback
+// runs, the module is the thread's current module (art::currentModule()).
 #ifndef art_Framework_Core_Worker_h
 #define art_Framework_Core_Worker_h
 
