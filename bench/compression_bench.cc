@@ -25,6 +25,7 @@
 // fragment's worth), except FLAC, which codes one stream per data set. Times
 // are the best of several repetitions, in CPU time of the bench's thread. Every decoded block is
 // compared with its input; a mismatch is flagged and makes the exit status 1.
+#include "BenchTiming.hh"
 #include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
@@ -87,27 +88,8 @@ struct Memory {
 
 // ---- timing ---------------------------------------------------------------
 
-// The best time of f over repetitions: at least 3 and 0.25 s in all, or a
-// single one when it alone takes a second. Times are the CPU time of this
-// thread, so that time spent waiting for a core on a busy machine is not
-// counted.
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double bestSeconds(std::function<void()> const& f) {
-  double best = std::numeric_limits<double>::max(), total = 0;
-  for (int reps = 1;; ++reps) {
-    double const t0 = threadSeconds();
-    f();
-    double const s = threadSeconds() - t0;
-    best = std::min(best, s);
-    total += s;
-    if (total >= 1.0 || (reps >= 3 && total >= 0.25) || reps >= 200) return best;
-  }
-}
+using benchtiming::bestSeconds;
+using benchtiming::threadSeconds;
 
 // ---- data -----------------------------------------------------------------
 

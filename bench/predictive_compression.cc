@@ -1,5 +1,6 @@
 #include "predictive_compression.hh"
 
+#include "BenchTiming.hh"
 #include "external_coders.hh"
 #include "realistic_sets.hh"
 
@@ -33,23 +34,9 @@ constexpr double unseen_share = 0.001;            // as jobs/statistics.fcl
 
 // ---- timing ---------------------------------------------------------------
 
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 // The best CPU time of f over at least 3 runs and 0.2 s.
 double bestSeconds(std::function<void()> const& f) {
-  double best = std::numeric_limits<double>::max(), total = 0;
-  for (int reps = 1;; ++reps) {
-    double const t0 = threadSeconds();
-    f();
-    double const s = threadSeconds() - t0;
-    best = std::min(best, s);
-    total += s;
-    if (total >= 1.0 || (reps >= 3 && total >= 0.2) || reps >= 100) return best;
-  }
+  return benchtiming::bestSeconds(f, 0.2, 100);
 }
 
 // MB/s (10^6 bytes) of 16-bit samples.

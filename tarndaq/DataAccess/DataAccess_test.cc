@@ -104,16 +104,6 @@ TEST(DataFile, TakesTheLatestProcessUnlessOneIsNamed) {
   EXPECT_EQ(f.productsOf(ev).size(), 2u);
 }
 
-// The category of the cet::exception that fn throws, "" when it throws none.
-std::string categoryOf(std::function<void()> const& fn) {
-  try {
-    fn();
-  } catch (cet::exception const& e) {
-    return e.category();
-  }
-  return "";
-}
-
 TEST(DataFile, ProductErrorsNameWhatIsWrong) {
   Scratch s;
   std::string const path = s.file("odd.art");

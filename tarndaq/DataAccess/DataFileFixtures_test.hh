@@ -9,6 +9,7 @@
 #include "art/Persistency/Common/Wrapper.h"
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
 #include "artdaq-core/Data/Fragment.hh"
+#include "cetlib/exception.h"
 #include "tarndaq/DAQ/V1495Fragment.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
 
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,16 @@ struct FileMaker {
     return w.addProduct(art::ProductDescription{type, label, instance, process});
   }
 };
+
+// The category of the cet::exception that fn throws, "" when it throws none.
+inline std::string categoryOf(std::function<void()> const& fn) {
+  try {
+    fn();
+  } catch (cet::exception const& e) {
+    return e.category();
+  }
+  return "";
+}
 
 }  // namespace fixtures
 }  // namespace data

@@ -123,15 +123,6 @@ TEST(Hdf5Export, WritesEventColumnsAndOneDatasetPerBoard) {
   EXPECT_EQ(readIntAttribute(out, "/", "events"), 3);
 }
 
-std::string categoryOf(std::function<void()> const& fn) {
-  try {
-    fn();
-  } catch (cet::exception const& e) {
-    return e.category();
-  }
-  return "";
-}
-
 TEST(Hdf5Export, RefusesWhatItCannotWriteFaithfullyAndLeavesNothing) {
   Scratch s;
   std::string const changing = s.file("changing.art"), twice = s.file("twice.art"),

@@ -5,6 +5,7 @@
 #ifndef tarndaq_Simulation_RandomDraws_hh
 #define tarndaq_Simulation_RandomDraws_hh
 
+#include "tarndaq/Simulation/PoissonDraw.hh"
 #include "tarndaq/Simulation/PolarNormal.hh"
 
 #include <cmath>
@@ -36,19 +37,7 @@ class RandomDraws {
   // multiplication method up to a mean of 30, rounded normal approximation
   // above, where it is good to well under a percent.
   uint64_t poisson(double mean) {
-    if (!(mean > 0.0)) return 0;
-    if (mean > 30.0) {
-      double const v = std::floor(mean + std::sqrt(mean) * gauss() + 0.5);
-      return v > 0.0 ? static_cast<uint64_t>(v) : 0;
-    }
-    double const limit = std::exp(-mean);
-    uint64_t k = 0;
-    double p = uniform();
-    while (p > limit) {
-      ++k;
-      p *= uniform();
-    }
-    return k;
+    return poissonDraw(mean, [this] { return uniform(); }, [this] { return gauss(); });
   }
 
  private:

@@ -7,6 +7,7 @@
 #ifndef tarndaq_Simulation_Xoshiro256_hh
 #define tarndaq_Simulation_Xoshiro256_hh
 
+#include "tarndaq/Simulation/PoissonDraw.hh"
 #include "tarndaq/Simulation/PolarNormal.hh"
 
 #include <cmath>
@@ -44,15 +45,7 @@ class Xoshiro256 {
   // A Poisson number of the given mean (<= 0 gives 0): the multiplication
   // method up to a mean of 30, a rounded normal approximation above.
   uint64_t poisson(double mean) {
-    if (!(mean > 0.0)) return 0;
-    if (mean > 30.0) {
-      double const v = std::floor(mean + std::sqrt(mean) * gauss() + 0.5);
-      return v > 0.0 ? static_cast<uint64_t>(v) : 0;
-    }
-    double const limit = std::exp(-mean);
-    uint64_t k = 0;
-    for (double p = uniform(); p > limit; p *= uniform()) ++k;
-    return k;
+    return poissonDraw(mean, [this] { return uniform(); }, [this] { return gauss(); });
   }
 
  private:
