@@ -37,7 +37,8 @@ class RandomDraws {
   // multiplication method up to a mean of 30, rounded normal approximation
   // above, where it is good to well under a percent.
   uint64_t poisson(double mean) {
-    return poissonDraw(mean, [this] { return uniform(); }, [this] { return gauss(); });
+    return poissonDraw(
+        mean, [this] { return uniform(); }, [this] { return gauss(); });
   }
 
  private:

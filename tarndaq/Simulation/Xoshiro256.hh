@@ -45,7 +45,8 @@ class Xoshiro256 {
   // A Poisson number of the given mean (<= 0 gives 0): the multiplication
   // method up to a mean of 30, a rounded normal approximation above.
   uint64_t poisson(double mean) {
-    return poissonDraw(mean, [this] { return uniform(); }, [this] { return gauss(); });
+    return poissonDraw(
+        mean, [this] { return uniform(); }, [this] { return gauss(); });
   }
 
  private:
