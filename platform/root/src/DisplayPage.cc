@@ -182,9 +182,18 @@ async function drawCanvas(entry, c) {
 const runLine = document.getElementById('run');
 const banner = document.getElementById('banner');
 
+// When the last event number changed, so that a running job whose events
+// stopped coming shows that instead of its last rate.
+let lastEventSeen = null, lastEventSince = Date.now();
+
 // The job's status record: run, last event, event rate and state, as text.
 function showStatus(status) {
   const state = status.state ?? '';
+  if (status.event !== lastEventSeen) {
+    lastEventSeen = status.event;
+    lastEventSince = Date.now();
+  }
+  const quietSeconds = Math.floor((Date.now() - lastEventSince) / 1000);
   document.body.dataset.runState = state;
   document.body.dataset.run = status.run ?? '';
   document.body.dataset.event = status.event ?? '';
@@ -193,7 +202,10 @@ function showStatus(status) {
   if (status.run !== undefined) parts.push('run ' + status.run + (status.subrun ? ' (subrun ' + status.subrun + ')' : ''));
   if (status.event !== undefined) parts.push('last event ' + status.event);
   if (status.events !== undefined) parts.push(status.events + ' events');
-  if (status.rate !== undefined) parts.push(status.rate + (state === 'running' ? ' events/s' : ' events/s on average'));
+  if (status.rate !== undefined && state === 'running' && quietSeconds >= 5)
+    parts.push('no events for ' + quietSeconds + ' s');
+  else if (status.rate !== undefined)
+    parts.push(status.rate + (state === 'running' ? ' events/s' : ' events/s on average'));
   for (const [key, value] of Object.entries(status))
     if (!['state', 'run', 'subrun', 'event', 'events', 'rate'].includes(key)) parts.push(key + ': ' + value);
   const text = document.createElement('span');
