@@ -124,6 +124,17 @@ run "$BIN/runspan" missing.art
 expect_status 255 "runspan missing.art"
 [ "$(cat out.txt)" = "$(printf 'empty\tempty\tempty')" ] || fail "runspan missing.art: '$(cat out.txt)'"
 
+# --- tarndaq-export FILE OUT.h5: the waveforms of sim.art to HDF5
+run "$BIN/tarndaq-export" sim.art sim.h5
+expect_status 0 "tarndaq-export sim.art sim.h5"
+[ -s sim.h5 ] || fail "tarndaq-export sim.art sim.h5: no sim.h5 written"
+run "$BIN/tarndaq-export" missing.art out.h5
+expect_status 1 "tarndaq-export missing.art out.h5"
+
+# --- art --browse FILE: a file that is not there is refused before serving
+run "$BIN/art" --browse missing.root
+expect_status 1 "art --browse missing.root"
+
 # --- the DAQ processes and daqctl: their help, and a missing port refused
 for p in boardreader assembler aggregator commandable; do
   run "$BIN/$p" -h
