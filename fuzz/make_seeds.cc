@@ -442,6 +442,18 @@ void streamFrames(fs::path const& root) {
   list.pop_back();
   putFrame(b, FrameType::Products, stream::encodeProducts(list));
   s.add("list-events-new-list", b);
+  // File records (a code table) before the list, and one more before a later event.
+  Bytes withRecords;
+  auto const rec = [](char const* name, Bytes bytes) {
+    return std::make_shared<stream::Record const>(stream::Record{name, std::move(bytes)});
+  };
+  putFrame(withRecords, FrameType::Records,
+           stream::encodeRecords({rec("tarn::CodeTable/a", Bytes(40, 3)), rec("empty", {})}));
+  putFrame(withRecords, FrameType::Products, stream::encodeProducts(list));
+  putFrame(withRecords, FrameType::Event, transport::encode(m));
+  putFrame(withRecords, FrameType::Records, stream::encodeRecords({rec("b", {1, 2, 3})}));
+  putFrame(withRecords, FrameType::Event, transport::encode(m));
+  s.add("records-list-events", withRecords);
   // The smallest events: no products.
   m.products.clear();
   Bytes small;

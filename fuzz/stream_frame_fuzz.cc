@@ -2,13 +2,14 @@
 // TarnDaqMonitorInput source reads what an aggregator's EventStreamServer
 // sends. The input is the stream's bytes: frames one after the other, each
 // header decoded before its payload is taken, product-list payloads decoded
-// with decodeProducts and event payloads with transport::decode. The stream
+// with decodeProducts, file-record payloads with decodeRecords and event
+// payloads with transport::decode. The stream
 // ends where a header or a payload runs past the input (the source reports a
 // connection that ends inside a frame) or at the first frame that is refused.
-// Holds: only "StreamFormat" escapes the header and product-list decoders,
-// only "TransportFormat" the event decoding; a header's length is within its
-// type's limit; a header, a product list and an event that decode encode back
-// to exactly the bytes they came from.
+// Holds: only "StreamFormat" escapes the header, product-list and records
+// decoders, only "TransportFormat" the event decoding; a header's length is
+// within its type's limit; a header, a product list, a records frame and an
+// event that decode encode back to exactly the bytes they came from.
 #include "fuzz/FuzzSupport.hh"
 
 #include "tarndaq/OnlineStream/StreamFrame.hh"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 using namespace tarn;
@@ -42,6 +44,25 @@ bool productList(std::uint8_t const* p, std::size_t n) {
     fuzz::fail("a decoded product list does not encode: " + e.explain_self());
   }
   fuzz::require(sameBytes(again, p, n), "a decoded product list encodes to other bytes");
+  return true;
+}
+
+bool records(std::uint8_t const* p, std::size_t n) {
+  std::vector<std::shared_ptr<stream::Record const>> decoded;
+  try {
+    for (auto& r : stream::decodeRecords(p, n))
+      decoded.push_back(std::make_shared<stream::Record const>(std::move(r)));
+  } catch (cet::exception const& e) {
+    fuzz::requireCategory(e, {"StreamFormat"});
+    return false;
+  }
+  std::vector<unsigned char> again;
+  try {
+    again = stream::encodeRecords(decoded);
+  } catch (cet::exception const& e) {
+    fuzz::fail("decoded file records do not encode: " + e.explain_self());
+  }
+  fuzz::require(sameBytes(again, p, n), "decoded file records encode to other bytes");
   return true;
 }
 
@@ -78,15 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       fuzz::requireCategory(e, {"StreamFormat"});
       return 0;
     }
-    bool const products = h.type == stream::FrameType::Products;
-    fuzz::require(products || h.type == stream::FrameType::Event, "a header of an unknown type");
-    fuzz::require(h.length <= (products ? stream::kMaxProductListBytes : transport::kMaxEventBytes),
+    fuzz::require(h.type == stream::FrameType::Products || h.type == stream::FrameType::Event ||
+                      h.type == stream::FrameType::Records,
+                  "a header of an unknown type");
+    fuzz::require(h.length <= stream::frameLimit(h.type),
                   "a header's length is above its type's limit");
     fuzz::require(stream::encodeHeader(h.type, h.length) == header,
                   "a decoded header encodes to other bytes");
     if (h.length > size - at) return 0;
     std::size_t const n = static_cast<std::size_t>(h.length);
-    if (!(products ? productList(data + at, n) : event(data + at, n))) return 0;
+    bool const taken = h.type == stream::FrameType::Products  ? productList(data + at, n)
+                       : h.type == stream::FrameType::Records ? records(data + at, n)
+                                                              : event(data + at, n);
+    if (!taken) return 0;
     at += n;
   }
   return 0;

@@ -2,6 +2,7 @@
 #include "tarndaq/DaqApps/DocumentCheck.hh"
 #include "tarndaq/DaqApps/LinkedFileRecords.hh"
 
+#include "art/Framework/IO/Root/FileRecords.h"
 #include "cetlib/exception.h"
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/DaqApps/ArtFeed.hh"
@@ -128,6 +129,7 @@ struct AggregatorApp::Run {
   // The first list of products makes the art job; the others must agree.
   void takeProductList(transport::EventMessage list) {
     takeFileRecords(list);  // before the job exists, so its first file holds them
+    serveRecords();         // before the product list, so monitoring jobs decode the events
     std::vector<art::ProductDescription> products;
     for (auto& p : list.products) products.push_back(p.description);
     if (feed) {
@@ -144,6 +146,19 @@ struct AggregatorApp::Run {
     job = std::make_unique<ArtJob>(ArtJob::configuration(settings.art, source, {}));
     job->start();
     if (monitor) monitor->setProducts(products);
+  }
+
+  // Hands every file record of this process to the monitoring stream. A
+  // failure there costs the monitoring jobs their tables, never the run.
+  void serveRecords() {
+    if (!monitor) return;
+    try {
+      monitor->addRecords(art::FileRecords::instance().since(0));
+    } catch (cet::exception const& e) {
+      mf::LogError(category) << "rank " << rank << ": the file records cannot be served to "
+                             << "monitoring jobs, which cannot decode compressed products: "
+                             << e.explain_self();
+    }
   }
 
   void emitFirst() {

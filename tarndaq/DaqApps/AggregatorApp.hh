@@ -14,7 +14,9 @@
 //   monitor: { port: 5450 prescale: 10 queue_events: 32 }   (optional)
 //   art: { process_name: DAQAggregator outputs: { out: { module_type: RootOutput ... } } }
 // The art job is made when the first builder sends the list of its products
-// (its first message of a run). daq.stop returns once every event the
+// (its first message of a run); the file records that list carries (the
+// code tables of compressed products) go into the files and to the
+// monitoring stream before its product list. daq.stop returns once every event the
 // builders sent before their stop has been written.
 #ifndef tarndaq_DaqApps_AggregatorApp_hh
 #define tarndaq_DaqApps_AggregatorApp_hh

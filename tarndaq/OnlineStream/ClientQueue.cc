@@ -8,11 +8,10 @@ namespace stream {
 std::shared_ptr<OutgoingFrame const> makeFrame(
     FrameType type, std::shared_ptr<std::vector<unsigned char> const> payload) {
   if (!payload) throw cet::exception("StreamFormat") << "no payload given for a frame";
-  std::uint64_t const limit =
-      type == FrameType::Products ? kMaxProductListBytes : transport::kMaxEventBytes;
+  std::uint64_t const limit = frameLimit(type);
   if (payload->size() > limit)
     throw cet::exception("StreamFormat")
-        << (type == FrameType::Products ? "product list" : "event") << " of " << payload->size()
+        << "a frame of type " << static_cast<std::uint32_t>(type) << " of " << payload->size()
         << " bytes, more than " << limit;
   auto f = std::make_shared<OutgoingFrame>();
   f->type = type;
@@ -46,6 +45,10 @@ void ClientQueue::pushProducts(std::shared_ptr<OutgoingFrame const> f) {
     frames_.back() = std::move(f);
   else
     frames_.push_back(std::move(f));
+}
+
+void ClientQueue::pushRecords(std::shared_ptr<OutgoingFrame const> f) {
+  frames_.push_back(std::move(f));
 }
 
 std::shared_ptr<OutgoingFrame const> ClientQueue::front() {

@@ -4,6 +4,9 @@
 // queued (the client misses it, and the miss is counted); a product list
 // always fits, and a list waiting behind the last event is replaced by a
 // newer one, so the queue holds at most one list per queued event, plus one.
+// A records frame always fits and is never replaced: each one carries
+// records the client has not had (their number and size are bounded by the
+// server, StreamFrame.hh).
 //
 // Frames are shared between the queues of all clients: queuing one copies a
 // pointer, never the event. The queue does no locking; its owner does.
@@ -47,6 +50,9 @@ class ClientQueue {
   // Queues a product list; it replaces a list not yet started that no event
   // follows, since only the latest one matters. Throws nothing.
   void pushProducts(std::shared_ptr<OutgoingFrame const> f);
+  // Queues a records frame at the back, after every frame queued so far.
+  // Throws nothing.
+  void pushRecords(std::shared_ptr<OutgoingFrame const> f);
 
   // The frame being sent, or null when the queue is empty; marks it started.
   std::shared_ptr<OutgoingFrame const> front();

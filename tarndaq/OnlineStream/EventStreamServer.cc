@@ -92,6 +92,8 @@ struct EventStreamServer::Impl {
   std::vector<std::unique_ptr<Client>> clients;
   std::vector<art::ProductDescription> productList;
   std::shared_ptr<stream::OutgoingFrame const> products;
+  std::vector<std::shared_ptr<stream::Record const>> records;
+  std::shared_ptr<stream::OutgoingFrame const> allRecords;  // null while there are none
   EventStreamCounters totals;  // served and dropped of the clients gone
   bool stopping = false;
   Clock::time_point drainDeadline;
@@ -186,6 +188,7 @@ void EventStreamServer::Impl::addClient(stream::Fd fd) {
       int const on = 1;
       ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       auto c = std::make_unique<Client>(std::move(fd), peer, settings);
+      if (allRecords) c->queue.pushRecords(allRecords);
       if (products) {
         c->queue.pushProducts(products);
         c->hasProducts = true;
@@ -345,6 +348,56 @@ void EventStreamServer::setProducts(std::vector<art::ProductDescription> const& 
       c->queue.pushProducts(frame);
       c->hasProducts = true;
     }
+  }
+  impl_->wake();
+}
+
+namespace {
+
+// The records of `add` that `known` does not hold. Throws "EventStreamServer"
+// for a record of a known name with other bytes.
+std::vector<std::shared_ptr<stream::Record const>> newRecords(
+    std::vector<std::shared_ptr<stream::Record const>> const& known,
+    std::vector<std::shared_ptr<stream::Record const>> const& add) {
+  std::vector<std::shared_ptr<stream::Record const>> fresh;
+  for (auto const& r : add) {
+    if (!r) continue;
+    auto const same = [&r](auto const& k) { return k->name == r->name; };
+    auto const held = std::find_if(known.begin(), known.end(), same);
+    auto const taken = std::find_if(fresh.begin(), fresh.end(), same);
+    auto const& other = held != known.end() ? *held : taken != fresh.end() ? *taken : nullptr;
+    if (!other) {
+      fresh.push_back(r);
+    } else if (other->bytes != r->bytes) {
+      throw cet::exception("EventStreamServer")
+          << "file record '" << r->name << "' of " << r->bytes.size()
+          << " bytes differs from the one of that name already served (" << other->bytes.size()
+          << " bytes); not served";
+    }
+  }
+  return fresh;
+}
+
+}  // namespace
+
+void EventStreamServer::addRecords(
+    std::vector<std::shared_ptr<stream::Record const>> const& records) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto const fresh = newRecords(impl_->records, records);
+    if (fresh.empty()) return;
+    auto all = impl_->records;
+    all.insert(all.end(), fresh.begin(), fresh.end());
+    auto const framed = [](std::vector<std::shared_ptr<stream::Record const>> const& rs) {
+      return stream::makeFrame(
+          stream::FrameType::Records,
+          std::make_shared<std::vector<unsigned char> const>(stream::encodeRecords(rs)));
+    };
+    auto allFrame = framed(all);  // checks the limits before anything changes
+    auto const freshFrame = fresh.size() == all.size() ? allFrame : framed(fresh);
+    impl_->records = std::move(all);
+    impl_->allRecords = std::move(allFrame);
+    for (auto const& c : impl_->clients) c->queue.pushRecords(freshFrame);
   }
   impl_->wake();
 }

@@ -8,8 +8,11 @@
 // in total. With a prescale N only the 1st, (N+1)th, (2N+1)th, ... offered
 // event is served (one count for all clients). A client gets the current
 // product list as its first frame, and again when the list changes; it is
-// served only the events offered after it was given a list. The framing is
-// in StreamFrame.hh.
+// served only the events offered after it was given a list. File records
+// (the code tables the events' compressed products were coded with) go to
+// every client: all known ones first, before the product list, and each one
+// added later once, before the events offered after it. The framing is in
+// StreamFrame.hh.
 //
 // The server listens on 127.0.0.1 unless the settings or the environment
 // variable TARNDAQ_STREAM_HOST name another local numeric address ("0.0.0.0"
@@ -20,6 +23,7 @@
 #define tarndaq_OnlineStream_EventStreamServer_hh
 
 #include "art/Persistency/Provenance/ProductDescription.h"
+#include "tarndaq/OnlineStream/StreamFrame.hh"
 
 #include <chrono>
 #include <cstddef>
@@ -86,6 +90,15 @@ class EventStreamServer {
   // Throws cet::exception "StreamFormat" when the list breaks the limits of
   // the product-list frame (StreamFrame.hh).
   void setProducts(std::vector<art::ProductDescription> const& products);
+
+  // Adds file records (e.g. art::FileRecords::instance().since(0)): those not
+  // known yet are sent to every client now, in one frame, and with all the
+  // others to each new client first. Records already known with the same
+  // bytes are ignored. Throws cet::exception "EventStreamServer" naming the
+  // record when one of a known name holds other bytes, and "StreamFormat"
+  // when the records known would break the limits of the records frame
+  // (StreamFrame.hh); in both cases none of these records is added.
+  void addRecords(std::vector<std::shared_ptr<stream::Record const>> const& records);
 
   // Stops accepting clients, gives the clients up to `drain` to receive what
   // is queued for them, then closes every connection (at a frame boundary

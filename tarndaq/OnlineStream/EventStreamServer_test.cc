@@ -101,6 +101,79 @@ TEST(EventStreamServer, ResendsTheProductListOnlyWhenItChanges) {
   EXPECT_EQ(seen, (std::vector<std::string>{"list of 1", "event 2", "list of 2", "event 3"}));
 }
 
+// What a client receives until the server closes: "records a,b", "list of
+// N", "event E".
+std::vector<std::string> framesOf(StreamClient& client) {
+  std::vector<std::string> seen;
+  Frame f;
+  while (client.next(f)) {
+    if (f.type == FrameType::Event) {
+      seen.push_back("event " + std::to_string(eventNumber(f)));
+    } else if (f.type == FrameType::Products) {
+      auto const n = tarn::stream::decodeProducts(f.payload.data(), f.payload.size()).size();
+      seen.push_back("list of " + std::to_string(n));
+    } else {
+      std::string names;
+      for (auto const& r : tarn::stream::decodeRecords(f.payload.data(), f.payload.size()))
+        names += (names.empty() ? "" : ",") + r.name + ":" + std::to_string(r.bytes.size());
+      seen.push_back("records " + names);
+    }
+  }
+  return seen;
+}
+
+TEST(EventStreamServer, SendsFileRecordsBeforeTheListAndNewOnesOnceBeforeLaterEvents) {
+  using streamtest::record;
+  EventStreamServer server(0);
+  auto early = connectAs(server, 1);  // connected before any record or list
+  server.addRecords({record("a", Bytes(3, 1))});
+  server.setProducts(kProducts);
+  auto late = connectAs(server, 2);  // gets everything known, in one frame, first
+  server.offer(streamtest::shared(streamtest::encodeEvent(1, {"V1720"})));
+  server.addRecords({record("a", Bytes(3, 1)), record("b", Bytes(70000, 2))});
+  server.addRecords({record("b", Bytes(70000, 2))});  // known: nothing sent
+  server.offer(streamtest::shared(streamtest::encodeEvent(2, {"V1720"})));
+  auto const newest = connectAs(server, 3);
+  server.stop(5s);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(framesOf(*early),
+            (V{"records a:3", "list of 1", "event 1", "records b:70000", "event 2"}));
+  EXPECT_EQ(framesOf(*late),
+            (V{"records a:3", "list of 1", "event 1", "records b:70000", "event 2"}));
+  EXPECT_EQ(framesOf(*newest), (V{"records a:3,b:70000", "list of 1"}));
+}
+
+TEST(EventStreamServer, SendsNoRecordsFrameWithoutRecordsAndRefusesChangedOrOversizedOnes) {
+  using streamtest::record;
+  EventStreamServer server(0);
+  server.setProducts(kProducts);
+  server.addRecords({});  // an old client reads this stream: it must see no records frame
+  auto client = connectAs(server, 1);
+  server.addRecords({record("a", {1, 2})});
+  std::string changed, big;
+  try {
+    server.addRecords({record("c", {1}), record("a", {1, 3})});
+  } catch (cet::exception const& e) {
+    changed = e.category() + ": " + e.explain_self();
+  }
+  try {
+    server.addRecords({record("d", Bytes(art::datafile::kMaxRecordBytes - 1))});
+  } catch (cet::exception const& e) {
+    big = e.category() + ": " + e.explain_self();
+  }
+  server.addRecords({record("e", {4})});  // the refused calls added nothing
+  server.stop(5s);
+  EXPECT_NE(changed.find("EventStreamServer: file record 'a' of 2 bytes differs from the one of "
+                         "that name already served"),
+            std::string::npos)
+      << changed;
+  EXPECT_NE(big.find("StreamFormat: file records of 67108865 bytes, more than 67108864"),
+            std::string::npos)
+      << big;
+  EXPECT_EQ(framesOf(*client),
+            (std::vector<std::string>{"list of 1", "records a:2", "records e:1"}));
+}
+
 TEST(EventStreamServer, ServesEveryNthOfferedEventWithAPrescale) {
   EventStreamSettings settings;
   settings.prescale = 3;

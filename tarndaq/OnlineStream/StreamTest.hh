@@ -96,6 +96,15 @@ inline Bytes productsFrame(std::vector<art::ProductDescription> const& products)
   return frame(1, tarn::stream::encodeProducts(products));
 }
 
+inline std::shared_ptr<tarn::stream::Record const> record(std::string name, Bytes bytes) {
+  return std::make_shared<tarn::stream::Record const>(
+      tarn::stream::Record{std::move(name), std::move(bytes)});
+}
+
+inline Bytes recordsFrame(std::vector<std::shared_ptr<tarn::stream::Record const>> const& rs) {
+  return frame(3, tarn::stream::encodeRecords(rs));
+}
+
 // A server on 127.0.0.1 that sends `bytes` to the first client to connect
 // (within 20 s), then keeps the connection open for `hold` (or until the
 // client closes it) and closes it.

@@ -12,6 +12,14 @@
 // and the maxEvents of every source. The job ends when the server closes the
 // connection or maxEvents is reached.
 //
+// File records the server sends (the code tables of compressed products)
+// are added to this process's art::FileRecords as they come, before the
+// products are declared and before the events that follow them, so that
+// TarnDecompression finds its table without a table_file. A record whose
+// name this process already holds with other bytes ends the job, as do more
+// than stream::kMaxRecords records or datafile::kMaxRecordBytes of them in
+// all over the stream.
+//
 // Products are declared once, from the first product list. A product of a
 // later event that is not among them is skipped, with one log line per
 // product. Everything the server sends is checked (StreamClient,
@@ -19,6 +27,7 @@
 // cet::exception "TarnDaqMonitorInput" naming host:port and what was wrong.
 #include "art/Framework/Core/InputSource.h"
 #include "art/Framework/Core/InputSourceMacros.h"
+#include "art/Framework/IO/Root/FileRecords.h"
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
 #include "cetlib/exception.h"
 #include "fhiclcpp/ParameterSet.h"
@@ -64,13 +73,16 @@ class TarnDaqMonitorInput : public art::InputSource {
         client_(ps.get<std::string>("host", "127.0.0.1"), portOf(ps),
                 seconds(ps, "connect_timeout_s"), seconds(ps, "frame_timeout_s")) {
     stream::Frame f;
-    if (!client_.next(f))
-      throw fail() << "the server closed the connection before the product list";
-    if (f.type != stream::FrameType::Products)
-      throw fail() << "the first frame is an event, not the product list";
+    do {
+      if (!client_.next(f))
+        throw fail() << "the server closed the connection before the product list";
+      if (f.type == stream::FrameType::Event)
+        throw fail() << "the first frame is an event, not the product list";
+      if (f.type == stream::FrameType::Records) takeRecords(f);
+    } while (f.type != stream::FrameType::Products);
     declareAll(productList(f));
     mf::LogInfo(category) << "connected to " << client_.where() << ", " << declared_.size()
-                          << " products declared";
+                          << " products declared, " << records_ << " file records";
   }
 
   std::vector<std::string> processHistory() const override { return history_; }
@@ -81,6 +93,10 @@ class TarnDaqMonitorInput : public art::InputSource {
       if (f.type == stream::FrameType::Event) {
         current_ = eventOf(f);
         return IsEvent;
+      }
+      if (f.type == stream::FrameType::Records) {
+        takeRecords(f);
+        continue;
       }
       mf::LogInfo(category) << client_.where() << " sent a new list of " << productList(f).size()
                             << " products; products not declared at the start are skipped";
@@ -119,6 +135,31 @@ class TarnDaqMonitorInput : public art::InputSource {
       return stream::decodeProducts(f.payload.data(), f.payload.size());
     } catch (cet::exception const& e) {
       throw fail() << e.explain_self();
+    }
+  }
+
+  // Adds the frame's records to this process's records, within the bounds of
+  // the whole stream.
+  void takeRecords(stream::Frame const& f) {
+    std::vector<stream::Record> records;
+    try {
+      records = stream::decodeRecords(f.payload.data(), f.payload.size());
+    } catch (cet::exception const& e) {
+      throw fail() << e.explain_self();
+    }
+    for (auto& r : records) {
+      if (records_ >= stream::kMaxRecords ||
+          r.bytes.size() > art::datafile::kMaxRecordBytes - recordBytes_)
+        throw fail() << "file record '" << r.name << "' takes the stream's records past "
+                     << stream::kMaxRecords << " records or " << art::datafile::kMaxRecordBytes
+                     << " bytes";
+      ++records_;
+      recordBytes_ += r.bytes.size();
+      std::size_t const size = r.bytes.size();
+      if (!art::FileRecords::instance().add(r.name, std::move(r.bytes)))
+        throw fail() << "file record '" << r.name << "' (" << size
+                     << " bytes) differs from the one of that name this job already holds; "
+                        "refused, the job keeps its own";
     }
   }
 
@@ -175,6 +216,8 @@ class TarnDaqMonitorInput : public art::InputSource {
   std::vector<std::string> history_;
   transport::EventMessage current_;
   std::uint64_t events_ = 0;
+  std::size_t records_ = 0;      // file records received
+  std::size_t recordBytes_ = 0;  // their bytes
 };
 
 }  // namespace tarn

@@ -25,7 +25,7 @@ using streamtest::fragmentProduct;
 using streamtest::waitFor;
 using tarn::EventStreamServer;
 
-std::string job(int port, std::string const& extra = "") {
+std::string job(int port, std::string const& extra = "", std::string const& dump = "") {
   return "process_name: Monitor\n"
          "services: { scheduler: { progressEvery: 0 } }\n"
          "source: { module_type: TarnDaqMonitorInput host: \"127.0.0.1\" port: " +
@@ -33,7 +33,9 @@ std::string job(int port, std::string const& extra = "") {
          " }\n"
          "physics: {\n"
          "  analyzers: { dump: { module_type: TarnStreamTestDump tags: [\"daq:V1720\", "
-         "\"daq:V1724\"] } }\n"
+         "\"daq:V1724\"] " +
+         dump +
+         " } }\n"
          "  e1: [dump]\n"
          "  end_paths: [e1]\n"
          "}\n";
@@ -112,6 +114,35 @@ TEST(TarnDaqMonitorInput, ProductsNotDeclaredAtTheStartAreSkippedWithOneLogLine)
   EXPECT_NE(r.err.find("'daq:V1724:DAQ'"), std::string::npos) << r.err;
 }
 
+std::string recordLine(std::string const& name, std::uint32_t event, Bytes const& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+  return "StreamDump record " + name + " " + std::to_string(event) + " bytes " +
+         std::to_string(bytes.size()) + " hash " + std::to_string(hash) + "\n";
+}
+
+TEST(TarnDaqMonitorInput, FileRecordsReachTheJobBeforeTheEventsThatNeedThem) {
+  Bytes const a(5000, 0x5A), b = {1, 2, 3};
+  EventStreamServer server(0);
+  server.addRecords({streamtest::record("tarn::CodeTable/a", a)});
+  server.setProducts({fragmentProduct("V1720"), fragmentProduct("V1724")});
+  std::thread feeder([&] {
+    ASSERT_TRUE(waitFor([&] { return server.counters().clientsConnected == 1; }));
+    server.offer(streamtest::shared(streamtest::encodeEvent(1, {"V1720", "V1724"})));
+    server.addRecords({streamtest::record("tarn::CodeTable/b", b)});
+    server.offer(streamtest::shared(streamtest::encodeEvent(2, {"V1720", "V1724"})));
+    server.stop(10s);
+  });
+  JobResult const r =
+      runJob(job(server.port(), "", "records: [\"tarn::CodeTable/a\", \"tarn::CodeTable/b\"]"));
+  feeder.join();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(recordLine("tarn::CodeTable/a", 1, a)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(recordLine("tarn::CodeTable/a", 2, a)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(recordLine("tarn::CodeTable/b", 2, b)), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("2 products declared, 1 file records"), std::string::npos) << r.err;
+}
+
 TEST(TarnDaqMonitorInput, GivesUpWhenNoServerAnswersInTime) {
   int port = 0;
   {
@@ -153,6 +184,13 @@ TEST(TarnDaqMonitorInput, BadFramesEndTheJobWithAnErrorNamingTheServer) {
   Bytes const goodEvent = streamtest::frame(2, streamtest::encodeEvent(1, {"V1720"}));
   Bytes const fragments = streamtest::productBytes(streamtest::makeFragments(1, 0, 2, 16));
   Bytes const tooManyProducts = streamtest::frame(1, {0x01, 0x10, 0, 0});
+  using streamtest::record;
+  // Two frames of 1024 and 1 records: each within a frame's bound, too many
+  // for one stream.
+  std::vector<std::shared_ptr<tarn::stream::Record const>> full;
+  for (int i = 0; i < 1024; ++i) full.push_back(record("r" + std::to_string(i), {}));
+  Bytes const manyRecords =
+      cat({streamtest::recordsFrame(full), streamtest::recordsFrame({record("r1024", {})}), list});
   struct Case {
     char const* name;
     Bytes bytes;
@@ -184,6 +222,17 @@ TEST(TarnDaqMonitorInput, BadFramesEndTheJobWithAnErrorNamingTheServer) {
                                                     {fragmentProduct("V1720"), fragments}})}),
        "event run: 1 subRun: 1 event: 1: product std::vector<artdaq::Fragment> "
        "'daq:V1720:DAQ' is already present"},
+      {"bad records frame", cat({streamtest::frame(3, {0x01, 0x04, 0, 0}), list}),
+       "1025 file records, more than 1024"},
+      {"oversized records frame",
+       cat({list, rawHeader(kFrameMagic, 3, tarn::stream::kMaxRecordListBytes + 1)}),
+       "file records frame of"},
+      {"record changed",
+       cat({streamtest::recordsFrame({record("r", {1, 2})}), list, goodEvent,
+            streamtest::recordsFrame({record("r", {1, 3})})}),
+       "file record 'r' (2 bytes) differs from the one of that name this job already holds"},
+      {"too many records", manyRecords,
+       "file record 'r1024' takes the stream's records past 1024 records"},
       {"bad product bytes",
        cat({list, eventWith(art::EventID(1, 1, 1), {{fragmentProduct("V1720"), {1, 2, 3}}})}),
        "std::vector<artdaq::Fragment> 'daq:V1720:DAQ'"},

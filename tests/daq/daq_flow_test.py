@@ -500,6 +500,54 @@ def case_compressed(args, workdir):
     run_system(args, workdir, system, body)
 
 
+def case_monitor_compressed(args, workdir):
+    """A monitoring job on the live stream of compressed events decodes them with
+    the table the stream carries (no table_file), back to the raw fragments."""
+    table = code_table(args, workdir)
+    compress = {"module_type": "TarnCompression", "raw_label": "daq", "instance_name": "V1720",
+                "table_file": table, "use_diffs": False}
+    art = {"process_name": "DAQ", "physics": {"producers": {"huffV1720": compress},
+                                              "p1": ["huffV1720"]}}
+    (port,) = free_ports(1)
+    system = System(full_generators(), rate_hz=200, builder_extra={"art": art},
+                    aggregator=aggregator_table("run%06r.art", monitor={"port": port}))
+
+    def body(job):
+        init(system)
+        start(system, RUN)
+        wait_events(system, 20, job)  # the job connects after the records were served
+        os.remove(table)  # the stream alone must be enough
+        res = live_decompress_job(args, workdir, port, 20)
+        print(res.stderr[-3000:])
+        check_eq(res.returncode, 0, "the live decompression job's exit code")
+        check("CodeTableMissing" not in res.stderr, "the monitoring job found the table")
+        check(f"20 events read" in res.stdout + res.stderr, "the live job read 20 events")
+        stop(system)
+        written = metrics(system.aggregator())["events"]
+        check_counts(system, written)
+        finish(system, job)
+
+    run_system(args, workdir, system, body)
+
+
+def live_decompress_job(args, workdir, port, events):
+    job = os.path.join(workdir, "live_decompress.fcl")
+    with open(job, "w") as f:
+        f.write(f"""process_name: LIVECHECK
+source: {{ module_type: TarnDaqMonitorInput host: "127.0.0.1" port: {port} }}
+physics: {{
+  producers: {{ unhuff: {{ module_type: TarnDecompression compressed_label: "huffV1720"
+                          instance_name: "V1720" }} }}
+  analyzers: {{ same: {{ module_type: DaqTestSameFragments a: "daq" b: "unhuff" instance: "V1720" }} }}
+  p: [unhuff]
+  e: [same]
+}}
+""")
+    env = dict(os.environ, TARNDAQ_PLUGIN_PATH=args.lib_dir)
+    return subprocess.run([os.path.join(args.bin_dir, "art"), "-c", job, "-n", str(events)],
+                          capture_output=True, text=True, timeout=90, env=env, cwd=workdir)
+
+
 def code_table(args, workdir):
     """A code table of sample values of 12-bit noise, made by noisegen and codebook."""
     noise, table = os.path.join(workdir, "noise"), os.path.join(workdir, "table.txt")
@@ -539,6 +587,7 @@ CASES = {
     "daqctl": case_daqctl,
     "monitor": case_monitor,
     "compressed": case_compressed,
+    "monitor_compressed": case_monitor_compressed,
 }
 
 

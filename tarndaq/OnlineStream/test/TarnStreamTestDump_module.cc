@@ -4,10 +4,14 @@
 //   StreamDump event <run> <subrun> <event>
 //   StreamDump frags <tag> <event> n <fragments> hash <FNV-1a of every raw word>
 //   StreamDump missing <tag> <event>
+//   StreamDump record <name> <event> bytes <size> hash <FNV-1a of the bytes>
+//   StreamDump record <name> <event> none
 // Configuration: tags ([]), labels of std::vector<artdaq::Fragment> products
-// ("label:instance").
+// ("label:instance"); records ([]), names of file records the job should
+// hold (art::FileRecords) by each event.
 #include "art/Framework/Core/EDAnalyzer.h"
 #include "art/Framework/Core/ModuleMacros.h"
+#include "art/Framework/IO/Root/FileRecords.h"
 #include "art/Framework/Principal/Event.h"
 #include "art/Framework/Principal/Handle.h"
 #include "artdaq-core/Data/Fragment.hh"
@@ -23,7 +27,8 @@ namespace tarn {
 class TarnStreamTestDump : public art::EDAnalyzer {
  public:
   explicit TarnStreamTestDump(fhicl::ParameterSet const& ps)
-      : tags_(ps.get<std::vector<std::string>>("tags", {})) {}
+      : tags_(ps.get<std::vector<std::string>>("tags", {})),
+        records_(ps.get<std::vector<std::string>>("records", {})) {}
 
   void analyze(art::Event const& e) override {
     std::cout << "StreamDump event " << e.run() << " " << e.subRun() << " " << e.event() << "\n";
@@ -39,11 +44,25 @@ class TarnStreamTestDump : public art::EDAnalyzer {
       std::cout << "StreamDump frags " << tag << " " << e.event() << " n " << h->size() << " hash "
                 << hash << "\n";
     }
+    for (auto const& name : records_) printRecord(name, e.event());
     std::cout.flush();
   }
 
  private:
+  static void printRecord(std::string const& name, std::uint32_t event) {
+    auto const r = art::FileRecords::instance().find(name);
+    std::cout << "StreamDump record " << name << " " << event;
+    if (!r) {
+      std::cout << " none\n";
+      return;
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char b : r->bytes) hash = (hash ^ b) * 1099511628211ull;
+    std::cout << " bytes " << r->bytes.size() << " hash " << hash << "\n";
+  }
+
   std::vector<std::string> tags_;
+  std::vector<std::string> records_;
 };
 
 }  // namespace tarn
