@@ -7,6 +7,7 @@
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 
@@ -56,12 +57,16 @@ struct ModeResult {
   bool round_trip = true;
 };
 
-// The table of `order` from the training counts, built as the statistics
-// collector builds it; values get the 2^adc_bits rows of the ADC range.
-SymTable trainedTable(ResidualCounts const& train, unsigned order, unsigned adc_bits,
-                      uint64_t& train_bits) {
-  SymsVec observed = residualSyms(train, order);
-  if (order == 0) observed.erase(observed.begin() + (std::size_t{1} << adc_bits), observed.end());
+// The mode number of the fitted linear predictor, after the fixed orders.
+constexpr unsigned lpc_mode = max_predictor_order + 1;
+
+std::string modeName(unsigned mode) {
+  return mode == lpc_mode ? std::string("lpc") : predictorName(mode);
+}
+
+// The table of the observed symbol counts, built as the statistics collector
+// builds it; train_bits is its exact size on them.
+SymTable tableOf(SymsVec const& observed, uint64_t& train_bits) {
   SymsVec weights = observed;
   weightCounts(weights, unseen_share, 1);
   HuffmanTable const huff(weights, weighted_code_bits);
@@ -72,17 +77,31 @@ SymTable trainedTable(ResidualCounts const& train, unsigned order, unsigned adc_
   return t;
 }
 
-// Codes s block by block in the mode of `order` as the compression producer
-// does (values and differences straight from the samples, predictor
-// residuals computed first) and decodes it as the decompressors do (the
-// residuals turned back into samples in place); times both.
-ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, ADCCountVec const& s,
-                    unsigned order, unsigned adc_bits) {
-  ModeResult r;
-  r.order = order;
-  SymTable const table = trainedTable(train, order, adc_bits, r.train_bits);
-  r.entropy = entropyBits(coded.counts(order));
-  Encoder const enc(table, order == 1);
+// The table of `order` from the training counts; values get the 2^adc_bits
+// rows of the ADC range.
+SymTable trainedTable(ResidualCounts const& train, unsigned order, unsigned adc_bits,
+                      uint64_t& train_bits) {
+  SymsVec observed = residualSyms(train, order);
+  if (order == 0) observed.erase(observed.begin() + (std::size_t{1} << adc_bits), observed.end());
+  return tableOf(observed, train_bits);
+}
+
+// How a mode turns a block into the symbols it codes, and the decoded
+// symbols of all blocks back into samples in place, block by block as the
+// decompressors restore a fragment's channel blocks; empty for values and
+// differences, which code the samples.
+struct Prediction {
+  std::function<void(adc_type const*, adc_type const*, adc_type*)> residuals;
+  std::function<void(adc_type*, adc_type*)> restore;
+};
+
+// Codes s block by block with table as the compression producer does
+// (values and differences straight from the samples, predictor residuals
+// computed first) and decodes it as the decompressors do (the residuals
+// turned back into samples in place); times both.
+void codeBlocks(SymTable const& table, bool diffs, Prediction const& pred, ADCCountVec const& s,
+                ModeResult& r) {
+  Encoder const enc(table, diffs);
   Decoder const dec(table);
   std::size_t const blocks = (s.size() + block - 1) / block;
   std::vector<DataVec> words(blocks, DataVec(block * weighted_code_bits / reg_size_bits + 2));
@@ -92,8 +111,8 @@ ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, AD
                       for (std::size_t b = 0; b < blocks; ++b) {
                         adc_type const* beg = s.data() + b * block;
                         adc_type const* end = s.data() + std::min(s.size(), (b + 1) * block);
-                        if (order >= 2) {
-                          toResiduals(beg, end, residuals.data(), order);
+                        if (pred.residuals) {
+                          pred.residuals(beg, end, residuals.data());
                           end = residuals.data() + (end - beg);
                           beg = residuals.data();
                         }
@@ -102,18 +121,71 @@ ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, AD
                     }));
   double total = 0;
   for (reg_type b : bits) total += static_cast<double>(b);
-  r.bits_per_sample = total / static_cast<double>(s.size());
+  r.bits_per_sample += total / static_cast<double>(s.size());
   ADCCountVec back(s.size());
   r.dec_mb_s = rate(s.size(), bestSeconds([&] {
                       for (std::size_t b = 0; b < blocks; ++b) {
                         adc_type* out = back.data() + b * block;
                         adc_type* out_end = back.data() + std::min(s.size(), (b + 1) * block);
-                        dec(bits[b], words[b].cbegin(), out, out_end, order == 1);
-                        if (order >= 2) fromResiduals(out, out_end, order);
+                        dec(bits[b], words[b].cbegin(), out, out_end, diffs);
                       }
+                      if (pred.restore) pred.restore(back.data(), back.data() + back.size());
                     }));
   r.round_trip = back == s;
+}
+
+// The mode of a fixed `order`.
+ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, ADCCountVec const& s,
+                    unsigned order, unsigned adc_bits) {
+  ModeResult r;
+  r.order = order;
+  SymTable const table = trainedTable(train, order, adc_bits, r.train_bits);
+  r.entropy = entropyBits(coded.counts(order));
+  Prediction pred;
+  if (order >= 2) {
+    pred.residuals = [order](adc_type const* b, adc_type const* e, adc_type* out) {
+      toResiduals(b, e, out, order);
+    };
+    pred.restore = [order](adc_type* b, adc_type* e) { fromRecordResiduals(b, e, order, block); };
+  }
+  codeBlocks(table, order == 1, pred, s, r);
   return r;
+}
+
+// The fitted linear predictor: fitted and sized on the training half as the
+// statistics collector does, its coefficients (the product's trailing field,
+// 12 + 4 x order bytes) counted once per block in the bits.
+ModeResult codeLpcMode(ADCCountVec const& train, ADCCountVec const& s, LpcPredictor& chosen) {
+  ModeResult r;
+  r.order = lpc_mode;
+  LpcStatistics train_stats(train.size()), coded_stats(s.size());
+  train_stats.addRecords(train.data(), train.data() + train.size(), block);
+  coded_stats.addRecords(s.data(), s.data() + s.size(), block);
+  LpcFit const fit = fitLpc(train_stats, LpcTableRule{unseen_share, weighted_code_bits});
+  chosen = fit.predictor;
+  SymsVec observed;
+  for (std::size_t sym = 0; sym < fit.counts.size(); ++sym)
+    observed.emplace_back(static_cast<unsigned>(sym), fit.counts[sym]);
+  SymTable const table = tableOf(observed, r.train_bits);
+  r.entropy = entropyBits(lpcResidualCounts(coded_stats, chosen));
+  LpcPredictor const p = chosen;
+  Prediction pred;
+  pred.residuals = [p](adc_type const* b, adc_type const* e, adc_type* out) {
+    toLpcResiduals(b, e, out, p);
+  };
+  pred.restore = [p](adc_type* b, adc_type* e) { fromLpcRecordResiduals(b, e, p, block); };
+  double const blocks = static_cast<double>((s.size() + block - 1) / block);
+  r.bits_per_sample = blocks * 8.0 * (12 + 4 * p.order()) / static_cast<double>(s.size());
+  codeBlocks(table, false, pred, s, r);
+  return r;
+}
+
+// "  (order p, shift k: q_1 ... q_p)".
+std::string lpcText(LpcPredictor const& p) {
+  std::string t =
+      "  (order " + std::to_string(p.order()) + ", shift " + std::to_string(p.shift) + ":";
+  for (auto q : p.coefficients) t += " " + std::to_string(q);
+  return t + ")";
 }
 
 // ---- the references ---------------------------------------------------------
@@ -217,8 +289,8 @@ void printSummary(std::vector<SetSummary> const& sets) {
                      std::string(verdict(x, 0.97, true)) == "met" &&
                      std::string(verdict(f, 1.0, true)) == "met" && e >= 5.0 && d >= 1.0;
     std::printf("%-13s %-11s %8.3f %s %s %s %8.1f %9.2f %9s\n", s.name.c_str(),
-                predictorName(c.order).c_str(), c.bits_per_sample, figure(h).c_str(),
-                figure(x).c_str(), figure(f).c_str(), e, d, all ? "met" : "NOT met");
+                modeName(c.order).c_str(), c.bits_per_sample, figure(h).c_str(), figure(x).c_str(),
+                figure(f).c_str(), e, d, all ? "met" : "NOT met");
   }
 }
 
@@ -246,6 +318,8 @@ bool printPredictiveModes(std::size_t samples) {
     std::vector<ModeResult> modes;
     for (unsigned order = 0; order <= max_predictor_order; ++order)
       modes.push_back(codeMode(train_counts, test_counts, test, order, set.adc_bits));
+    LpcPredictor lpc;
+    modes.push_back(codeLpcMode(train, test, lpc));
     std::size_t chosen = 0;
     for (std::size_t i = 0; i < modes.size(); ++i) {
       if (modes[i].train_bits < modes[chosen].train_bits) chosen = i;
@@ -254,9 +328,10 @@ bool printPredictiveModes(std::size_t samples) {
     for (std::size_t i = 0; i < modes.size(); ++i) {
       ModeResult const& m = modes[i];
       std::printf("%-13s %-13s %8.3f %8.3f %8.3f %9.1f %9.1f%s%s\n", set.name.c_str(),
-                  (predictorName(m.order) + (i == chosen ? " *" : "")).c_str(), m.bits_per_sample,
+                  (modeName(m.order) + (i == chosen ? " *" : "")).c_str(), m.bits_per_sample,
                   m.entropy, m.bits_per_sample / m.entropy, m.enc_mb_s, m.dec_mb_s,
-                  m.round_trip ? "" : "  ROUND TRIP FAILED", "");
+                  m.round_trip ? "" : "  ROUND TRIP FAILED",
+                  m.order == lpc_mode ? lpcText(lpc).c_str() : "");
     }
     std::vector<ExternalResult> const ext = externalCoders(test.data(), test.size());
     summaries.push_back({set.name, modes[chosen], ext[0].bits_per_sample, ext[1].bits_per_sample,

@@ -1,6 +1,7 @@
 // The predictive part of compression_bench: on each realistic set
 // (realistic_sets.hh) every coding mode of the chain (sample values,
-// differences, the residuals of the fixed predictors of orders 2 and 3),
+// differences, the residuals of the fixed predictors of orders 2 and 3 and
+// of the linear predictor fitted on the first half, tarndaq/Compression/Lpc.hh),
 // each with a table built from the first half of the set as the main job's
 // statistics step builds it (unseen_share 0.001, codes of at most 28 bits),
 // coding the second half: bits per sample, the zero-order entropy of the

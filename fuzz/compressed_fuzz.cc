@@ -6,7 +6,8 @@
 // Holds: only "DictionaryReadError" escapes the restore, and a restored
 // product writes back to exactly the input bytes; only
 // "BadCompressedProduct", "DecodeError" (and "UnknownCodingMode" for a bias
-// that names no mode) escape the rebuilding; every
+// that names no mode, or a predictor field that does not fit the bias)
+// escape the rebuilding; every
 // rebuilt fragment carries its entry's header, and samples never go past it.
 // Products whose headers announce more than max_samples samples in all are
 // restored but not rebuilt: the rebuilding would allocate them (up to 1 GiB

@@ -286,6 +286,13 @@ void compressedProducts(fs::path const& root) {
   write("huffman", compressed(d, CompressedV172x::AlgoHuffman));
   write("pod", compressed(d, CompressedV172x::AlgoPod));
   write("empty", compressed({}, CompressedV172x::AlgoHuffman));
+  // The fitted-predictor mode (bias 4, 16-bit symbols, the coefficients in the
+  // product's trailing field): the entries' codes decode as residuals, which
+  // the predictor turns into samples.
+  CompressedV172x lpc = compressed(d, CompressedV172x::AlgoHuffman);
+  lpc.setMetadata(16, CompressedV172x::AlgoHuffman, 4);
+  lpc.setPredictor(CompressedV172x::Predictor{12, {6000, -2500, 700, -104}});
+  write("lpc", std::move(lpc));
 }
 
 void fhiclDocuments(fs::path const& root, fs::path const& source) {

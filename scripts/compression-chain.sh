@@ -2,8 +2,10 @@
 # The compression chain on simulated detector events, run with the art program
 # of an existing build and the job files in jobs/:
 #   1. statistics.fcl  code statistics of STAT_EVENTS simulated events, written
-#                      as Huffman tables for sample values, for differences and
-#                      for the residuals of the predictors of orders 2 and 3;
+#                      as Huffman tables for sample values, for differences,
+#                      for the residuals of the predictors of orders 2 and 3
+#                      and for those of the fitted linear predictor (with its
+#                      coefficients in probsdaqV1720_lpc.txt);
 #   2. compress.fcl    EVENTS simulated events compressed in the coding whose
 #                      table codes the statistics sample in fewest bits
 #                      (exactly, by the statistics job's summary), written to the data
@@ -20,7 +22,7 @@
 # (build/main-job) receives every file; EVENTS (1000) and STAT_EVENTS (200)
 # are the event counts; CODING (auto) chooses the coding: "auto" takes the
 # smallest by the statistics, "values", "diffs" (also "differences"),
-# "order2" or "order3" force one; directories in FHICL_FILE_PATH are searched for job files before jobs/
+# "order2", "order3" or "lpc" force one; directories in FHICL_FILE_PATH are searched for job files before jobs/
 # (to run the chain with other simulation settings). Installed, the programs
 # and job files are the installation's and OUT defaults to ./main-job.
 set -euo pipefail
@@ -36,10 +38,10 @@ EVENTS=${EVENTS:-1000}
 STAT_EVENTS=${STAT_EVENTS:-200}
 CODING=${CODING:-auto}
 case "$CODING" in
-  auto | values | differences | order2 | order3) ;;
+  auto | values | differences | order2 | order3 | lpc) ;;
   diffs) CODING=differences ;;
   *)
-    echo "CODING must be auto, values, diffs (also differences), order2 or order3, not '$CODING'" >&2
+    echo "CODING must be auto, values, diffs (also differences), order2, order3 or lpc, not '$CODING'" >&2
     exit 2
     ;;
 esac
@@ -96,11 +98,12 @@ BITS_VALUES=$(bits_per_sample values)
 BITS_DIFFS=$(bits_per_sample differences)
 BITS_ORDER2=$(bits_per_sample order2)
 BITS_ORDER3=$(bits_per_sample order3)
+BITS_LPC=$(bits_per_sample lpc)
 if [ "$CODING" = auto ]; then
   # The coding of fewest bits on the statistics sample, compared exactly.
   CODING=$(awk '$1 == "smaller" { print $2 }' probsdaqV1720_summary.txt)
   case "$CODING" in
-    values | differences | order2 | order3) ;;
+    values | differences | order2 | order3 | lpc) ;;
     *) echo "no coding named in $OUT/probsdaqV1720_summary.txt" >&2; exit 1 ;;
   esac
   HOW="the smallest"
@@ -112,7 +115,13 @@ case "$CODING" in
   differences) USE_DIFFS=true TABLE=probsdaqV1720_huff_diff.txt CODED="differences" ;;
   *) USE_DIFFS=false TABLE=probsdaqV1720_huff_$CODING.txt CODED="$CODING residuals" ;;
 esac
-SIZES_LINE="sample values $BITS_VALUES, differences $BITS_DIFFS, order2 $BITS_ORDER2, order3 $BITS_ORDER3 bits/sample"
+# The fitted predictor's coefficients, for the lpc coding only.
+LPC_LINE=
+if [ "$CODING" = lpc ]; then
+  LPC_LINE='physics.producers.huffV1720.lpc_file: "probsdaqV1720_lpc.txt"'
+  CODED="lpc residuals (order $(awk '$1 == "order" { print $2 }' probsdaqV1720_lpc.txt))"
+fi
+SIZES_LINE="sample values $BITS_VALUES, differences $BITS_DIFFS, order2 $BITS_ORDER2, order3 $BITS_ORDER3, lpc $BITS_LPC bits/sample"
 echo "   $SIZES_LINE: coding $CODED ($HOW)"
 
 # The job files with the chosen coding.
@@ -121,6 +130,7 @@ cat >compress-job.fcl <<EOF
 physics.producers.huffV1720.use_diffs: $USE_DIFFS
 physics.producers.huffV1720.coding: "$CODING"
 physics.producers.huffV1720.table_file: "$TABLE"
+$LPC_LINE
 EOF
 cat >decompress-job.fcl <<EOF
 #include "decompress.fcl"
@@ -176,7 +186,8 @@ for f in compressed.art probsdaqV1720_huff_reg.txt probsdaqV1720_huff_reg_rev.tx
   probsdaqV1720_huff_diff.txt probsdaqV1720_huff_diff_rev.txt probsdaqV1720_probs_reg.txt \
   probsdaqV1720_probs_diff.txt probsdaqV1720_huff_order2.txt probsdaqV1720_huff_order2_rev.txt \
   probsdaqV1720_probs_order2.txt probsdaqV1720_huff_order3.txt probsdaqV1720_huff_order3_rev.txt \
-  probsdaqV1720_probs_order3.txt probsdaqV1720_summary.txt compress-job.fcl decompress-job.fcl \
+  probsdaqV1720_probs_order3.txt probsdaqV1720_huff_lpc.txt probsdaqV1720_huff_lpc_rev.txt \
+  probsdaqV1720_probs_lpc.txt probsdaqV1720_lpc.txt probsdaqV1720_summary.txt compress-job.fcl decompress-job.fcl \
   dump.txt statistics.log compress.log decompress.log; do
   [ -e "$f" ] && printf '  %-34s %s\n' "$f" "$(mb "$(stat -c %s "$f")")"
 done

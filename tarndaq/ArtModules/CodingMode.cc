@@ -12,17 +12,41 @@ constexpr std::size_t word_bytes = sizeof(artdaq::Fragment::RawDataType);
 constexpr std::size_t header_words = sizeof(V172xFragment::Header) / word_bytes;
 constexpr std::size_t predictor_symbol_bits = 16;
 
+static_assert(CompressedV172x::kMaxPredictorOrder == max_lpc_order, "predictor bounds agree");
+static_assert(CompressedV172x::kMaxPredictorShift == max_lpc_shift, "predictor bounds agree");
+static_assert(CompressedV172x::kMaxPredictorCoefficient == max_lpc_coefficient,
+              "predictor bounds agree");
+
+// Refuses a fitted predictor beside any mode but lpc_coding, and lpc_coding
+// without a valid one.
+void checkPredictorField(CompressedV172x const& product, std::string const& what, int bias) {
+  bool const has = !product.predictor().coefficients.empty();
+  if (bias != static_cast<int>(lpc_coding)) {
+    if (has)
+      throw cet::exception("UnknownCodingMode")
+          << what << " carries predictor coefficients but names coding mode " << bias << " (bias "
+          << bias << "), which has none: nothing decoded";
+    return;
+  }
+  std::string const problem = has ? lpcProblem(productPredictor(product)) : "no coefficients";
+  if (!problem.empty())
+    throw cet::exception("UnknownCodingMode")
+        << what << " names the fitted predictor (bias 4) but its predictor is unusable (" << problem
+        << "): nothing decoded";
+}
+
 }  // namespace
 
 unsigned codingOrder(CompressedV172x const& product, std::string const& what) {
   int const bias = product.getBias();
+  checkPredictorField(product, what, bias);
   if (bias <= 0) return 0;
   if (bias == 1) return 1;
-  if (bias > static_cast<int>(max_predictor_order))
+  if (bias > static_cast<int>(lpc_coding))
     throw cet::exception("UnknownCodingMode")
         << what << " names coding mode " << bias << " (bias " << bias << ", symbol width "
         << product.getAdcBits() << "), which this build does not know (0 values, 1 "
-        << "differences, 2 and 3 predictors of that order): nothing decoded";
+        << "differences, 2 and 3 predictors of that order, 4 fitted predictor): nothing decoded";
   if (product.getAdcBits() != predictor_symbol_bits)
     throw cet::exception("UnknownCodingMode")
         << what << " names predictor order " << bias << " (bias " << bias
@@ -32,8 +56,31 @@ unsigned codingOrder(CompressedV172x const& product, std::string const& what) {
 }
 
 int codingBias(unsigned order) {
-  predictorName(order);  // refuses an order above max_predictor_order
+  codingName(order);  // refuses a mode above lpc_coding
   return static_cast<int>(order);
+}
+
+std::string codingName(unsigned mode) {
+  return mode == lpc_coding ? std::string("lpc") : predictorName(mode);
+}
+
+unsigned parseCodingName(std::string const& name) {
+  if (name == "lpc") return lpc_coding;
+  try {
+    return parsePredictorName(name);
+  } catch (cet::exception const&) {
+    throw cet::exception("Configuration") << "coding mode '" << name
+                                          << "' is none of values, differences (diffs), order2, "
+                                             "order3, lpc";
+  }
+}
+
+LpcPredictor productPredictor(CompressedV172x const& product) {
+  return LpcPredictor{product.predictor().shift, product.predictor().coefficients};
+}
+
+CompressedV172x::Predictor predictorForProduct(LpcPredictor const& p) {
+  return CompressedV172x::Predictor{p.shift, p.coefficients};
 }
 
 std::size_t predictorRecordLength(V172xFragment const& frag) {
@@ -46,7 +93,18 @@ void fragmentResiduals(V172xFragment const& frag, unsigned order, ADCCountVec& o
                     predictorRecordLength(frag));
 }
 
-void restoreSamples(artdaq::Fragment& f, unsigned order) {
+void fragmentResiduals(V172xFragment const& frag, LpcPredictor const& p, ADCCountVec& out) {
+  out.resize(frag.total_adc_values());
+  toLpcRecordResiduals(frag.dataBegin(), frag.dataEnd(), out.data(), p,
+                       predictorRecordLength(frag));
+}
+
+namespace {
+
+// The samples of the rebuilt fragment f, checked against its payload, given
+// to restore(first, last, record_length).
+template <class Restore>
+void restoreWith(artdaq::Fragment& f, Restore restore) {
   V172xFragment const overlay(f);
   if (f.dataSize() < header_words || overlay.event_size() < V172xFragment::header_size_words())
     throw cet::exception("BadCompressedProduct")
@@ -58,7 +116,20 @@ void restoreSamples(artdaq::Fragment& f, unsigned order) {
         << overlay.event_counter() << " holds " << f.dataSize() << " payload words, too few for "
         << samples << " samples";
   adc_type* const first = reinterpret_cast<adc_type*>(f.dataBegin() + header_words);
-  fromRecordResiduals(first, first + samples, order, predictorRecordLength(overlay));
+  restore(first, first + samples, predictorRecordLength(overlay));
+}
+
+}  // namespace
+
+void restoreSamples(artdaq::Fragment& f, unsigned order) {
+  restoreWith(f, [order](adc_type* b, adc_type* e, std::size_t len) {
+    fromRecordResiduals(b, e, order, len);
+  });
+}
+
+void restoreSamples(artdaq::Fragment& f, LpcPredictor const& p) {
+  restoreWith(
+      f, [&p](adc_type* b, adc_type* e, std::size_t len) { fromLpcRecordResiduals(b, e, p, len); });
 }
 
 }  // namespace tarn

@@ -14,12 +14,18 @@
 //               shorter when the header's count does not divide) is predicted
 //               from its own first sample, as the code-statistics collector
 //               counts them
-// Any other bias, or 2 or 3 with another symbol width, is a mode this build
-// does not know: it is refused, never decoded into wrong samples.
+//   bias 4      residuals of the fitted linear predictor the product carries
+//               (CompressedV172x::predictor(), tarndaq/Compression/Lpc.hh),
+//               symbol width 16, channel block by channel block as above
+// Any other bias, 2 .. 4 with another symbol width, 4 without a valid
+// predictor or a predictor with any other bias is a mode this build does not
+// know or a product that lies: it is refused, never decoded into wrong
+// samples.
 #ifndef tarndaq_ArtModules_CodingMode_hh
 #define tarndaq_ArtModules_CodingMode_hh
 
 #include "artdaq-core/Data/Fragment.hh"
+#include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Properties.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
@@ -29,15 +35,34 @@
 
 namespace tarn {
 
-// The predictor order of product's entries: 0 values, 1 differences, 2 or 3.
-// Throws cet::exception "UnknownCodingMode" naming `what` (the product, for
-// the message), the bias and the symbol width for a bias above 3, or a bias
-// of 2 or 3 with a symbol width other than 16.
+// The coding mode of the fitted linear predictor, beside the orders 0 .. 3.
+constexpr unsigned lpc_coding = 4;
+
+// The coding mode of product's entries: 0 values, 1 differences, 2 or 3 the
+// fixed predictors, lpc_coding the fitted one. Throws cet::exception
+// "UnknownCodingMode" naming `what` (the product, for the message), the bias
+// and the symbol width for a bias above 4, a bias of 2 .. 4 with a symbol
+// width other than 16, a bias of 4 without a valid predictor, or a predictor
+// with another bias.
 unsigned codingOrder(CompressedV172x const& product, std::string const& what);
 
-// The bias that names order 0 .. 3 in a product: the order itself. Throws
-// cet::exception "CompressionArgument" for a higher order.
+// The bias that names mode 0 .. 4 in a product: the mode itself. Throws
+// cet::exception "CompressionArgument" for a higher one.
 int codingBias(unsigned order);
+
+// "values", "differences", "order2", "order3" or "lpc" for modes 0 .. 4;
+// throws cet::exception "CompressionArgument" for another mode.
+std::string codingName(unsigned mode);
+
+// The mode a name of codingName names (also "diffs" for 1). Throws
+// cet::exception "Configuration" naming the text and the accepted names.
+unsigned parseCodingName(std::string const& name);
+
+// The predictor of a product, and the product form of a predictor (the two
+// hold the same bounds). Neither checks anything: codingOrder and checkLpc
+// do.
+LpcPredictor productPredictor(CompressedV172x const& product);
+CompressedV172x::Predictor predictorForProduct(LpcPredictor const& p);
 
 // The samples of a record block: what toRecordResiduals takes as one record.
 std::size_t predictorRecordLength(V172xFragment const& frag);
@@ -47,6 +72,9 @@ std::size_t predictorRecordLength(V172xFragment const& frag);
 // fragment (checkV172xFragment). Throws "CompressionArgument" for an order
 // above 3.
 void fragmentResiduals(V172xFragment const& frag, unsigned order, ADCCountVec& out);
+// The same with the fitted predictor p. Throws checkLpc's "CompressionArgument"
+// for an invalid one.
+void fragmentResiduals(V172xFragment const& frag, LpcPredictor const& p, ADCCountVec& out);
 
 // Turns the residuals decoded into the samples of the rebuilt fragment f
 // (payload = 16-byte header and room for total_adc_values() samples, as
@@ -54,6 +82,9 @@ void fragmentResiduals(V172xFragment const& frag, unsigned order, ADCCountVec& o
 // "CompressionArgument" for an order above 3, "BadCompressedProduct" when the
 // payload is shorter than its header announces.
 void restoreSamples(artdaq::Fragment& f, unsigned order);
+// The same with the fitted predictor p; throws as above, and checkLpc's
+// "CompressionArgument" for an invalid p.
+void restoreSamples(artdaq::Fragment& f, LpcPredictor const& p);
 
 }  // namespace tarn
 

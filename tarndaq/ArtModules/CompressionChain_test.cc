@@ -22,7 +22,8 @@ std::string const simulation =
 std::string compressor(std::string const& table, std::string const& coding) {
   return "{ module_type: TarnCompression instance_name: V1720 table_file: \"" + table +
          "\" use_diffs: " + (coding == "differences" ? "true" : "false") + " coding: \"" + coding +
-         "\" perf_print: true }";
+         "\" perf_print: true" +
+         (coding == "lpc" ? std::string(" lpc_file: \"probsdaqV1720_lpc.txt\"") : "") + " }";
 }
 
 std::string decompressor(std::string const& label, std::string const& table) {
@@ -47,7 +48,7 @@ TEST(CompressionChain, SimulateBuildTablesCompressStoreReadDecompressCompare) {
   // One compressed product per file: a data file whose events hold two
   // products of one type and instance under different labels cannot be read
   // back yet (the input declares them as a duplicate).
-  for (std::string const coding : {"values", "differences", "order2", "order3"}) {
+  for (std::string const coding : {"values", "differences", "order2", "order3", "lpc"}) {
     SCOPED_TRACE(coding);
     std::string const table = "probsdaqV1720_huff_" +
                               (coding == "values"        ? std::string("reg")

@@ -95,6 +95,12 @@ TEST(MainJobChain, SimulatedEventsComeBackBitForBitWithEveryCoding) {
                             "physics.producers.huffV1720.coding: \"order3\"\n"
                             "physics.producers.huffV1720.table_file: "
                             "\"probsdaqV1720_huff_order3.txt\""},
+                           {"lpc",
+                            "use_diffs: false\n"
+                            "physics.producers.huffV1720.coding: \"lpc\"\n"
+                            "physics.producers.huffV1720.table_file: "
+                            "\"probsdaqV1720_huff_lpc.txt\"\n"
+                            "physics.producers.huffV1720.lpc_file: \"probsdaqV1720_lpc.txt\""},
                            {"auto", ""}}) {
     SCOPED_TRACE(c.coding);
     ScratchDir dir;
@@ -119,10 +125,12 @@ TEST(MainJobChain, SimulatedEventsComeBackBitForBitWithEveryCoding) {
       EXPECT_TRUE(contains(job, "coding: \"" + coded + "\"")) << job << "\nsmallest: " << coded;
     EXPECT_TRUE(contains(r.out, std::string(*c.job ? "(as asked)" : "(the smallest)"))) << r.out;
     // Every coding's exact size is in the summary and in the chain's output.
-    for (char const* line : {"values samples 4800 bits ", "differences samples 4800 bits ",
-                             "order2 samples 4800 bits ", "order3 samples 4800 bits "})
+    for (char const* line :
+         {"values samples 4800 bits ", "differences samples 4800 bits ",
+          "order2 samples 4800 bits ", "order3 samples 4800 bits ", "lpc samples 4800 bits "})
       EXPECT_TRUE(contains(readFile(dir.file("probsdaqV1720_summary.txt")), line)) << line;
     EXPECT_TRUE(contains(r.out, "order2 ")) << r.out;
+    EXPECT_TRUE(contains(r.out, ", lpc ")) << r.out;
     EXPECT_TRUE(std::filesystem::file_size(dir.file("compressed.art")) > 0);
   }
 }

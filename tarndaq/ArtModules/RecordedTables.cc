@@ -190,8 +190,12 @@ std::vector<artdaq::Fragment> decodeProduct(CompressedV172x const& product,
   };
   std::vector<artdaq::Fragment> frags = rebuildFragments(product, decode);
   // The predictor residuals decoded as values become the samples again.
-  if (order >= 2)
+  if (order == lpc_coding) {
+    LpcPredictor const p = productPredictor(product);
+    for (artdaq::Fragment& f : frags) restoreSamples(f, p);
+  } else if (order >= 2) {
     for (artdaq::Fragment& f : frags) restoreSamples(f, order);
+  }
   return frags;
 }
 

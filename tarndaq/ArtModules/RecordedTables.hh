@@ -92,8 +92,10 @@ std::optional<CodeTable> jobTable(std::string const& hash);
 // was coded with): one per entry, in order, each with the copied header and
 // metadata and the decoded samples, in the coding mode the product's bias
 // names (CodingMode.hh: values for 0 and below, differences for 1, the
-// predictor residuals of orders 2 and 3). Throws "UnknownCodingMode" for any
-// other bias before decoding anything, the rebuild's "BadCompressedProduct"
+// predictor residuals of orders 2 and 3, the fitted predictor's residuals for
+// 4, with the coefficients the product carries). Throws "UnknownCodingMode"
+// for any other bias, or a predictor field that does not fit the bias, before
+// decoding anything, the rebuild's "BadCompressedProduct"
 // and the decoder's "DecodeError". It does not check the table's hash:
 // callers compare tableHash() first.
 std::vector<artdaq::Fragment> decodeProduct(CompressedV172x const& product, Decoder const& decoder);

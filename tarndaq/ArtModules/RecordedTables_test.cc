@@ -417,14 +417,22 @@ tarn::SymTable fixedRows(unsigned bits) {
 
 // frag compressed in the coding of `order` into a product with this bias
 // and symbol width.
+// Order 4 codes the residuals of the fitted predictor `lpc`, which the product
+// carries when it has coefficients.
+tarn::LpcPredictor const test_lpc{12, {6000, -2500, 700, -100}};
+
 tarn::CompressedV172x compressedAs(artdaq::Fragment const& frag, unsigned order, int bias,
-                                   std::size_t bits, tarn::SymTable const& rows) {
+                                   std::size_t bits, tarn::SymTable const& rows,
+                                   tarn::LpcPredictor const& lpc = {}) {
   std::vector<artdaq::Fragment> const frags{frag};
   tarn::CompressedV172x product(frags);
   product.setMetadata(bits, tarn::CompressedV172x::AlgoHuffman, bias);
+  product.setPredictor(tarn::predictorForProduct(lpc));
   tarn::V172xFragment const overlay(frag);
   tarn::ADCCountVec symbols;
-  if (order >= 2)
+  if (order == tarn::lpc_coding)
+    tarn::fragmentResiduals(overlay, test_lpc, symbols);
+  else if (order >= 2)
     tarn::fragmentResiduals(overlay, order, symbols);
   else
     symbols.assign(overlay.dataBegin(), overlay.dataEnd());
@@ -455,10 +463,12 @@ TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
                                          {"values, negative bias", 0, -3, 12},
                                          {"differences", 1, 1, 16},
                                          {"order2", 2, 2, 16},
-                                         {"order3", 3, 3, 16}}) {
+                                         {"order3", 3, 3, 16},
+                                         {"lpc", 4, 4, 16}}) {
     SCOPED_TRACE(m.name);
     tarn::SymTable const& rows = m.bits == 12 ? rows12 : rows16;
-    tarn::CompressedV172x const product = compressedAs(frag, m.order, m.bias, m.bits, rows);
+    tarn::CompressedV172x const product = compressedAs(
+        frag, m.order, m.bias, m.bits, rows, m.order == 4 ? test_lpc : tarn::LpcPredictor{});
     std::vector<artdaq::Fragment> const back = tarn::decodeProduct(product, rows);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(samplesOf(back[0]), samplesOf(frag));
@@ -467,12 +477,40 @@ TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
   // mode must come from the product.
   tarn::CompressedV172x mislabelled = compressedAs(frag, 2, 3, 16, rows16);
   EXPECT_NE(samplesOf(tarn::decodeProduct(mislabelled, rows16)[0]), samplesOf(frag));
+  // The fitted predictor's residuals decode only with its own coefficients.
+  tarn::LpcPredictor other = test_lpc;
+  other.coefficients[1] += 1;
+  other.coefficients[2] -= 1;
+  EXPECT_NE(samplesOf(tarn::decodeProduct(compressedAs(frag, 4, 4, 16, rows16, other), rows16)[0]),
+            samplesOf(frag));
 
-  for (auto const& [bias, bits, message] : std::vector<std::tuple<int, std::size_t, std::string>>{
-           {4, 16, "names coding mode 4 (bias 4, symbol width 16), which this build does not know"},
-           {1000, 16, "names coding mode 1000"},
-           {2, 12, "names predictor order 2 (bias 2) with a symbol width of 12 bits"}}) {
-    tarn::CompressedV172x const product = compressedAs(frag, 2, bias, bits, rows16);
+  tarn::LpcPredictor const too_long{3, std::vector<std::int32_t>(9, 1)};
+  struct Refused {
+    int bias;
+    std::size_t bits;
+    tarn::LpcPredictor lpc;
+    std::string message;
+  };
+  for (Refused const& r : std::vector<Refused>{
+           {5,
+            16,
+            {},
+            "names coding mode 5 (bias 5, symbol width 16), which this build does not know"},
+           {1000, 16, {}, "names coding mode 1000"},
+           {2, 12, {}, "names predictor order 2 (bias 2) with a symbol width of 12 bits"},
+           {4, 12, test_lpc, "names predictor order 4 (bias 4) with a symbol width of 12 bits"},
+           {4,
+            16,
+            {},
+            "names the fitted predictor (bias 4) but its predictor is unusable (no "
+            "coefficients)"},
+           {4, 16, too_long, "predictor order 9 is not 1 .. 8"},
+           {4, 16, {21, {1}}, "predictor shift 21 is above 20"},
+           {2, 16, test_lpc, "carries predictor coefficients but names coding mode 2"},
+           {0, 12, test_lpc, "carries predictor coefficients but names coding mode 0"}}) {
+    int const bias = r.bias;
+    tarn::CompressedV172x const product = compressedAs(frag, 2, bias, r.bits, rows16, r.lpc);
+    std::string const& message = r.message;
     try {
       tarn::decodeProduct(product, rows16);
       ADD_FAILURE() << "bias " << bias << " decoded";

@@ -30,7 +30,16 @@
 //                                    its own first sample, as 16-bit values
 //                                    with a 65536-row table (CodingMode.hh);
 //                                    the product's bias names the mode (0
-//                                    values, 1 differences, 2, 3)
+//                                    values, 1 differences, 2, 3). "lpc"
+//                                    codes the residuals of the fitted linear
+//                                    predictor of lpc_file (Lpc.hh) in the
+//                                    same way; the product carries its
+//                                    coefficients (bias 4)
+//   lpc_file            (required with coding "lpc", refused without it)
+//                                    the predictor file the statistics
+//                                    collector wrote beside its tables
+//                                    (<prefix>_lpc.txt), found as table_file
+//                                    is, read with every check
 //   perf_print          (false)      one line per fragment on standard output
 //   record_compression  (false)      add the records of each run to compression_stats_<pid>.txt
 //                                    at its end; every compressor of the process adds to
@@ -89,19 +98,38 @@ std::ostream& operator<<(std::ostream& os, compression_record const& r) {
             << r.uncompressed_size << " " << r.compressed_size;
 }
 
-// The predictor order of the coding: "coding" when given (which use_diffs
-// must agree with), else differences or values by use_diffs. Throws
-// cet::exception "Configuration" for an unknown mode or a contradiction.
+// The coding mode: "coding" when given (which use_diffs must agree with),
+// else differences or values by use_diffs. Throws cet::exception
+// "Configuration" for an unknown mode or a contradiction.
 unsigned codingOf(fhicl::ParameterSet const& ps, bool use_diffs) {
   if (!ps.has_key("coding")) return use_diffs ? 1 : 0;
   std::string const coding = ps.get<std::string>("coding");
-  unsigned const order = parsePredictorName(coding);
+  unsigned const order = parseCodingName(coding);
   if ((order == 1) != use_diffs)
     throw cet::exception("Configuration")
         << "TarnCompression: coding \"" << coding
         << "\" contradicts use_diffs: " << (use_diffs ? "true" : "false")
-        << " (use_diffs is true for differences and false for values, order2 and order3)";
+        << " (use_diffs is true for differences and false for values, order2, order3 and lpc)";
   return order;
+}
+
+// The fitted predictor of "lpc_file" for the lpc mode, nothing for the
+// others. Throws cet::exception "Configuration" for an lpc_file without the
+// lpc mode or the lpc mode without one, the file search's "FileOpenError"
+// and the reader's "LpcFileError".
+CompressedV172x::Predictor predictorOf(fhicl::ParameterSet const& ps, unsigned order,
+                                       std::string const& table_file_path) {
+  bool const has = ps.has_key("lpc_file");
+  if (has && order != lpc_coding)
+    throw cet::exception("Configuration")
+        << "TarnCompression: lpc_file is given for coding \"" << codingName(order)
+        << "\", which has no fitted predictor";
+  if (!has && order == lpc_coding)
+    throw cet::exception("Configuration")
+        << "TarnCompression: coding \"lpc\" needs lpc_file, the predictor file of the statistics";
+  if (!has) return {};
+  std::string const file = findTableFile(ps.get<std::string>("lpc_file"), table_file_path);
+  return predictorForProduct(readLpcFile(file));
 }
 
 // Symbol width: 16 when differences or predictor residuals are coded, else
@@ -117,13 +145,13 @@ int symbolBits(std::string const& instance, unsigned order) {
 
 class TarnCompression : public art::EDProducer {
  public:
-  // Reads the configuration and the code table; throws cet::exception
-  // "Configuration" for an unknown "coding" or one that contradicts
-  // "use_diffs", std::runtime_error "invalid instance name given" for an
-  // unknown board kind coding values (after the table has been read), and
-  // the table reader's and encoder's errors for an unusable table; records
-  // the table for the job's data files ("CodeTableCorrupt" if an input file
-  // holds a damaged record of it).
+  // Reads the configuration, the code table and the predictor file; throws
+  // cet::exception "Configuration" for an unknown "coding", one that
+  // contradicts "use_diffs" or an lpc_file that does not fit it, the
+  // predictor file's "FileOpenError" and "LpcFileError", std::runtime_error "invalid instance name
+  // given" for an unknown board kind coding values (after the table has been read), and the table
+  // reader's and encoder's errors for an unusable table; records the table for the job's data files
+  // ("CodeTableCorrupt" if an input file holds a damaged record of it).
   explicit TarnCompression(fhicl::ParameterSet const& ps);
 
   // Compresses the fragments of ("raw_label", "instance_name"); an event
@@ -156,6 +184,9 @@ class TarnCompression : public art::EDProducer {
   bool record_compression_;
   std::list<compression_record> records_;
   StatsKeeper stats_;
+  // The fitted predictor of the lpc mode (no coefficients for the others).
+  CompressedV172x::Predictor predictor_;
+  LpcPredictor lpc_;
   // The residuals of the fragment being coded with a predictor.
   ADCCountVec residuals_;
 };
@@ -172,7 +203,9 @@ TarnCompression::TarnCompression(fhicl::ParameterSet const& ps)
       bits_(symbolBits(inst_name_, order_)),
       table_(readCodeTable(table_file_, table_file_path_, static_cast<std::size_t>(bits_))),
       encode_(table_.rows, order_ == 1),
-      record_compression_(ps.get<bool>("record_compression", false)) {
+      record_compression_(ps.get<bool>("record_compression", false)),
+      predictor_(predictorOf(ps, order_, table_file_path_)),
+      lpc_{predictor_.shift, predictor_.coefficients} {
   produces<CompressedV172x>(inst_name_);
   if (bits_ == 0) throw std::runtime_error("invalid instance name given");
   recordJobTable(table_);
@@ -192,6 +225,7 @@ void TarnCompression::produce(art::Event& e) {
   product->setMetadata(static_cast<std::size_t>(bits_), CompressedV172x::AlgoHuffman,
                        codingBias(order_));
   product->setTableHash(table_.hash);
+  product->setPredictor(predictor_);
   for (std::size_t i = 0; i < frags.size(); ++i) {
     DataVec const& entry = compressOne(frags, i, *product);
     stats_.put(frags[i].dataSize(), entry.size());
@@ -216,7 +250,10 @@ DataVec const& TarnCompression::compressOne(std::vector<artdaq::Fragment> const&
   if (order_ < 2) {
     bits = encode_(overlay.dataBegin(), overlay.dataEnd(), entry);
   } else {
-    fragmentResiduals(overlay, order_, residuals_);
+    if (order_ == lpc_coding)
+      fragmentResiduals(overlay, lpc_, residuals_);
+    else
+      fragmentResiduals(overlay, order_, residuals_);
     bits = encode_(residuals_.data(), residuals_.data() + residuals_.size(), entry);
   }
   entry.resize((bits + reg_size_bits - 1) / reg_size_bits);

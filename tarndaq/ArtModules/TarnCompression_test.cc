@@ -5,6 +5,7 @@
 #include "CompressionJob_test.hh"
 
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 
@@ -73,6 +74,18 @@ void writeTables(ScratchDir const& dir, std::vector<Digitizer> const& frags) {
     tarn::weightCounts(w, tarn::unweighted_share, 1);
     tarn::HuffmanTable(w).writeTable(dir.file(tarn::predictorName(order) + ".txt"));
   }
+  // A fitted predictor (lpc.txt) and the table of its residuals (lpc_table.txt).
+  tarn::LpcStatistics stats;
+  for (auto const& f : frags)
+    stats.addRecords(f.samples.data(), f.samples.data() + f.samples.size(), 0);
+  tarn::LpcPredictor const lpc{12, {6000, -2500, 700, -104}};
+  tarn::writeLpcFile(dir.file("lpc.txt"), lpc);
+  tarn::SymsVec w;
+  std::vector<std::uint64_t> const counts = tarn::lpcResidualCounts(stats, lpc);
+  for (std::size_t s = 0; s < counts.size(); ++s)
+    w.emplace_back(static_cast<unsigned>(s), counts[s]);
+  tarn::weightCounts(w, tarn::unweighted_share, 1);
+  tarn::HuffmanTable(w).writeTable(dir.file("lpc_table.txt"));
 }
 
 TEST(TarnCompression, PerFragmentLinesAndRecordsOfEveryRun) {
@@ -201,6 +214,7 @@ TEST(TarnCompression, RoundTripOfEveryCoding) {
       {"use_diffs: true coding: \"diffs\"", "diff.txt", "16 bias 1", 0.6},
       {"use_diffs: false coding: \"order2\"", "order2.txt", "16 bias 2", 0.6},
       {"use_diffs: false coding: \"order3\"", "order3.txt", "16 bias 3", 0.7},
+      {"use_diffs: false coding: \"lpc\" lpc_file: \"lpc.txt\"", "lpc_table.txt", "16 bias 4", 0.7},
   };
   for (auto const& c : codings) {
     SCOPED_TRACE(c.setting);
@@ -293,11 +307,29 @@ TEST(TarnCompression, ConfigurationAndDataErrorsEndTheJob) {
        {ok},
        "coding \"differences\" contradicts use_diffs: false"},
       {"unknown coding", compressor("coding: \"order4\""), {ok}, "coding mode 'order4' is none of"},
+      {"lpc without its predictor file",
+       compressor("coding: \"lpc\""),
+       {ok},
+       "coding \"lpc\" needs lpc_file"},
+      {"a predictor file for another coding",
+       compressor("coding: \"order2\" lpc_file: \"lpc.txt\""),
+       {ok},
+       "lpc_file is given for coding \"order2\""},
+      {"missing predictor file",
+       compressor("coding: \"lpc\" lpc_file: \"none_lpc.txt\""),
+       {ok},
+       "none_lpc.txt"},
+      {"hostile predictor file",
+       compressor("coding: \"lpc\" lpc_file: \"bad_lpc.txt\""),
+       {ok},
+       "bad_lpc.txt', line 2: 'shift' needs an integer 0 .. 20"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     dir.write("t12.txt", comptest::fixedTable(4096));
+    dir.write("lpc.txt", "order 1\nshift 0\ncoefficients 1\n");
+    dir.write("bad_lpc.txt", "order 1\nshift 99\ncoefficients 1\n");
     Job job;
     job.producers = "daq: " + fragmentsProducer(c.frags) + "\nhuff: " + c.compressor;
     job.path = "daq, huff";

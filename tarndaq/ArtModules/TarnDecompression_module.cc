@@ -21,8 +21,10 @@
 //                                 path, or the search path itself
 // The product's bias names the coding mode (CodingMode.hh): sample values
 // for 0 and below, differences for 1 (as products have always been decoded),
-// the residuals of the fixed predictors of orders 2 and 3 (symbol width 16),
-// decoded as values and turned back into samples channel block by block. A
+// the residuals of the fixed predictors of orders 2 and 3 and, for 4, of the
+// fitted linear predictor whose coefficients the product carries (symbol
+// width 16), decoded as values and turned back into samples channel block by
+// block. A
 // product naming any other mode is refused ("UnknownCodingMode", naming the
 // product and its bias) before anything is decoded.
 #include "art/Framework/Core/EDProducer.h"

@@ -88,6 +88,8 @@ TEST(Decompression, DecodesEntriesIntoTheAnnouncedSamplesOnly) {
        "bits: 12 bias: 2 " + diff_stream, "", "with a symbol width of 12 bits"},
       {"the exponential decoder refuses predictor residuals", exp_decomp, 4,
        "bits: 16 bias: 3 " + diff_stream, "", "UnknownCodingMode"},
+      {"the exponential decoder refuses the fitted predictor's residuals", exp_decomp, 4,
+       "bits: 16 bias: 4 " + diff_stream, "", "decompress it with TarnDecompression"},
       {"the exponential decoder refuses an unknown bias", exp_decomp, 4,
        "bits: 16 bias: 9 " + diff_stream, "", "which this build does not know"},
       {"the exponential decoder ignores bias 1 as it always has", exp_decomp, 6,

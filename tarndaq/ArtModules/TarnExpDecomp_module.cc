@@ -4,8 +4,9 @@
 // copied header and metadata, put as a std::vector<artdaq::Fragment> under the
 // module's own label and the input's instance name. The product's algorithm
 // field is not consulted; its symbol width gives the bits per sample. Its
-// bias is consulted only to refuse the predictor modes (2 and 3) and unknown
-// modes (above 3), which the exponential code never carries
+// bias is consulted only to refuse the predictor modes (2 and 3, and 4, the
+// fitted predictor) and unknown modes (above 4), which the exponential code
+// never carries
 // ("UnknownCodingMode", naming the product and the bias); 1 and below decode
 // as they always have.
 // A product that carries a code-table hash was coded with that table, not
@@ -64,12 +65,12 @@ void TarnExpDecomp::produce(art::Event& e) {
   art::Handle<CompressedV172x> handle;
   e.getByLabel(comp_label_, inst_name_, handle);
   CompressedV172x const& product = *handle;
-  if (product.getBias() > 1)
+  if (product.getBias() > 1 || !product.predictor().coefficients.empty())
     throw cet::exception("UnknownCodingMode")
         << "compressed product " << comp_label_ << ":" << inst_name_ << " in run " << e.run()
         << ", subrun " << e.subRun() << ", event " << e.event() << " names coding mode "
         << product.getBias() << " (bias " << product.getBias() << "), "
-        << (product.getBias() <= 3 ? "predictor residuals coded with a table, which the "
+        << (product.getBias() <= 4 ? "predictor residuals coded with a table, which the "
                                      "exponential-code decoder cannot decode: decompress it "
                                      "with TarnDecompression"
                                    : "which this build does not know")

@@ -16,6 +16,13 @@
 //   _huff_order3.txt / _huff_order3_rev.txt / _probs_order3.txt
 //                                        the same for the predictor residuals
 //                                        (65536 symbols each, as differences)
+//   _huff_lpc.txt / _huff_lpc_rev.txt / _probs_lpc.txt
+//                                        the same for the residuals of the
+//                                        fitted linear predictor
+//                                        (tarndaq/Compression/Lpc.hh)
+//   _lpc.txt                             that predictor (order, shift,
+//                                        coefficients), which the compression
+//                                        producer's lpc_file names
 // and _summary.txt, with the exact size of the counted samples coded with
 // each table written (the sum of count times code length over the samples
 // seen, start counts and weighting left out), one line per coding
@@ -23,9 +30,14 @@
 //   differences samples <n> bits <b> bits_per_sample <b/n>
 //   order2 samples <n> bits <b> bits_per_sample <b/n>
 //   order3 samples <n> bits <b> bits_per_sample <b/n>
+//   lpc samples <n> bits <b> bits_per_sample <b/n>
 // and a last line "smaller <coding>" naming the coding of fewest bits (of
 // equal sizes the first in this order), which the main job's automatic
-// choice takes.
+// choice takes. The fitted predictor is chosen among candidates of every
+// order 1 .. 8 by the same exact size of its table on the samples; the fit
+// keeps the first 2^24 samples of the job (32 MiB) to count every
+// candidate's residuals, so beyond them its line counts fewer samples than
+// the others and the choice compares bits per sample.
 // The counts are never reset, so every end of run rewrites the files from all
 // events seen so far.
 //
@@ -50,6 +62,7 @@
 #include "fhiclcpp/ParameterSet.h"
 #include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 #include "tarndaq/DAQ/FragmentCheck.hh"
@@ -118,9 +131,11 @@ constexpr std::array<unsigned, 2> predictive_orders = {2, 3};
 // The three files of one predictor order.
 struct OrderFiles {
   OrderFiles(std::string const& prefix, unsigned order)
-      : huff(prefix + "_huff_" + predictorName(order) + ".txt"),
-        huff_rev(prefix + "_huff_" + predictorName(order) + "_rev.txt"),
-        probs(prefix + "_probs_" + predictorName(order) + ".txt") {}
+      : OrderFiles(prefix, predictorName(order)) {}
+  OrderFiles(std::string const& prefix, std::string const& name)
+      : huff(prefix + "_huff_" + name + ".txt"),
+        huff_rev(prefix + "_huff_" + name + "_rev.txt"),
+        probs(prefix + "_probs_" + name + ".txt") {}
   std::string huff;
   std::string huff_rev;
   std::string probs;
@@ -148,10 +163,17 @@ class TarnProbCalculator : public art::EDAnalyzer {
   // The table of predictor order k from the weighted residual counts,
   // written to its three files. Throws as endRun.
   HuffmanTable writeOrder(unsigned k, OrderFiles const& files) const;
+  // The table of weights (start count 1 on every symbol), written to files.
+  // Throws as endRun.
+  HuffmanTable writeWeighted(SymsVec weights, OrderFiles const& files) const;
+  // Fits the linear predictor and writes its table, its files and the
+  // predictor file. Throws as endRun and the predictor file's "LpcFileError".
+  LpcFit writeLpc() const;
   // Writes the summary file: the observed samples coded with each table
-  // (values, differences, then the predictor orders).
+  // (values, differences, then the predictor orders, then the fitted
+  // predictor).
   void writeSummary(HuffmanTable const& reg_table, HuffmanTable const& diff_table,
-                    std::vector<HuffmanTable> const& order_tables) const;
+                    std::vector<HuffmanTable> const& order_tables, LpcFit const& lpc) const;
 
   std::string const mod_label_;
   std::string const raw_label_;
@@ -162,6 +184,7 @@ class TarnProbCalculator : public art::EDAnalyzer {
   ProbCalculator calc_reg_;
   ProbCalculator calc_diff_;
   ResidualCounts residuals_;
+  LpcStatistics lpc_stats_;
   std::string probs_file_reg_;
   std::string probs_file_diff_;
   std::string huff_file_reg_;
@@ -169,6 +192,8 @@ class TarnProbCalculator : public art::EDAnalyzer {
   std::string huff_file_diff_;
   std::string huff_file_diff_rev_;
   std::vector<OrderFiles> order_files_;
+  OrderFiles lpc_files_;
+  std::string lpc_file_;
   std::string summary_file_;
 };
 
@@ -187,6 +212,8 @@ TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
       huff_file_reg_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_reg_rev.txt"),
       huff_file_diff_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff.txt"),
       huff_file_diff_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff_rev.txt"),
+      lpc_files_(mod_label_ + raw_label_ + inst_name_, "lpc"),
+      lpc_file_(mod_label_ + raw_label_ + inst_name_ + "_lpc.txt"),
       summary_file_(mod_label_ + raw_label_ + inst_name_ + "_summary.txt") {
   for (unsigned k : predictive_orders)
     order_files_.emplace_back(mod_label_ + raw_label_ + inst_name_, k);
@@ -202,6 +229,7 @@ void TarnProbCalculator::analyze(art::Event const& e) {
     calc_reg_.apply(overlay.dataBegin(), overlay.dataEnd());
     calc_diff_.apply(overlay.dataBegin(), overlay.dataEnd());
     residuals_.addRecords(overlay.dataBegin(), overlay.dataEnd(), predictorRecordLength(overlay));
+    lpc_stats_.addRecords(overlay.dataBegin(), overlay.dataEnd(), predictorRecordLength(overlay));
   }
 }
 
@@ -221,11 +249,25 @@ void TarnProbCalculator::endRun(art::Run const&) {
   std::vector<HuffmanTable> order_tables;
   for (std::size_t i = 0; i < predictive_orders.size(); ++i)
     order_tables.push_back(writeOrder(predictive_orders[i], order_files_[i]));
-  writeSummary(reg_table, diff_table, order_tables);
+  writeSummary(reg_table, diff_table, order_tables, writeLpc());
 }
 
 HuffmanTable TarnProbCalculator::writeOrder(unsigned k, OrderFiles const& files) const {
-  SymsVec weights = residualSyms(residuals_, k);
+  return writeWeighted(residualSyms(residuals_, k), files);
+}
+
+LpcFit TarnProbCalculator::writeLpc() const {
+  LpcFit fit = fitLpc(lpc_stats_, LpcTableRule{unseen_share_, max_code_bits_});
+  SymsVec counts;
+  counts.reserve(fit.counts.size());
+  for (std::size_t s = 0; s < fit.counts.size(); ++s)
+    counts.emplace_back(static_cast<unsigned>(s), fit.counts[s]);
+  writeWeighted(std::move(counts), lpc_files_);
+  writeLpcFile(lpc_file_, fit.predictor);
+  return fit;
+}
+
+HuffmanTable TarnProbCalculator::writeWeighted(SymsVec weights, OrderFiles const& files) const {
   // A start count of 1 for every symbol, as ProbCalculator gives values and
   // differences.
   weightCounts(weights, unseen_share_, 1);
@@ -237,7 +279,8 @@ HuffmanTable TarnProbCalculator::writeOrder(unsigned k, OrderFiles const& files)
 }
 
 void TarnProbCalculator::writeSummary(HuffmanTable const& reg_table, HuffmanTable const& diff_table,
-                                      std::vector<HuffmanTable> const& order_tables) const {
+                                      std::vector<HuffmanTable> const& order_tables,
+                                      LpcFit const& lpc) const {
   SymsVec reg, diff;
   calc_reg_.observed(reg);
   calc_diff_.observed(diff);
@@ -253,12 +296,18 @@ void TarnProbCalculator::writeSummary(HuffmanTable const& reg_table, HuffmanTabl
     sizes.push_back({predictorName(k), residuals_.samples(),
                      order_tables[i].codedBits(residualSyms(residuals_, k))});
   }
+  sizes.push_back({"lpc", lpc.samples, lpc.bits});
+  // a codes in fewer bits per sample than b (exactly, in 128-bit products).
+  auto fewer = [](Size const& a, Size const& b) {
+    return static_cast<unsigned __int128>(a.bits) * b.samples <
+           static_cast<unsigned __int128>(b.bits) * a.samples;
+  };
   std::ofstream out(summary_file_, std::ios::out | std::ios::trunc);
   if (!out) throw std::runtime_error("no open of summary file " + summary_file_);
   std::size_t smallest = 0;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     writeSummaryLine(out, sizes[i].coding, sizes[i].samples, sizes[i].bits);
-    if (sizes[i].bits < sizes[smallest].bits) smallest = i;
+    if (fewer(sizes[i], sizes[smallest])) smallest = i;
   }
   out << "smaller " << sizes[smallest].coding << "\n";
   out.close();

@@ -5,6 +5,7 @@
 #include "CompressionJob_test.hh"
 
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/RecordingFixture_test.hh"
 #include "tarndaq/Compression/SymProb.hh"
@@ -243,7 +244,7 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
     ASSERT_EQ(r.status, 0) << r.err;
     expectFiles(dir, "statsdaqV1720", 12, c.data->d.samples, 2, c.share);
     Summary const s = readSummary(dir.file("statsdaqV1720_summary.txt"));
-    ASSERT_EQ(s.sizes.size(), 4u);
+    ASSERT_EQ(s.sizes.size(), 5u);
     uint64_t const reg_bits = bitsWith(dir.file("statsdaqV1720_huff_reg.txt"), c.data->obs_reg);
     uint64_t const diff_bits = bitsWith(dir.file("statsdaqV1720_huff_diff.txt"), c.data->obs_diff);
     EXPECT_EQ(s.sizes.at("values"), std::make_pair(uint64_t{6000}, reg_bits));
@@ -257,9 +258,25 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
       EXPECT_EQ(s.sizes.at(name), std::make_pair(uint64_t{6000}, bits));
       sizes += ", " + name + " " + std::to_string(bits);
     }
+    // The fitted predictor's line is the exact size of its own residuals,
+    // channel block by channel block, with its table.
+    tarn::LpcPredictor const lpc = tarn::readLpcFile(dir.file("statsdaqV1720_lpc.txt"));
+    tarn::LpcStatistics stats;
+    for (int t = 0; t < 2; ++t)
+      stats.addRecords(c.data->d.samples.data(),
+                       c.data->d.samples.data() + c.data->d.samples.size(),
+                       c.data->d.samples.size() / 8);
+    tarn::SymsVec lpc_counts;
+    std::vector<uint64_t> const counts = tarn::lpcResidualCounts(stats, lpc);
+    for (std::size_t sym = 0; sym < counts.size(); ++sym)
+      lpc_counts.emplace_back(static_cast<unsigned>(sym), counts[sym]);
+    uint64_t const lpc_bits = bitsWith(dir.file("statsdaqV1720_huff_lpc.txt"), lpc_counts);
+    EXPECT_EQ(s.sizes.at("lpc"), std::make_pair(uint64_t{6000}, lpc_bits));
+    sizes += ", lpc " + std::to_string(lpc_bits) + " of order " + std::to_string(lpc.order());
     EXPECT_EQ(s.smaller, c.smaller) << sizes;
     for (char const* table : {"statsdaqV1720_huff_reg.txt", "statsdaqV1720_huff_diff.txt",
-                              "statsdaqV1720_huff_order2.txt", "statsdaqV1720_huff_order3.txt"})
+                              "statsdaqV1720_huff_order2.txt", "statsdaqV1720_huff_order3.txt",
+                              "statsdaqV1720_huff_lpc.txt"})
       for (std::string const& line : arttest::readLines(dir.file(table))) {
         ASSERT_LE(std::stoul(line.substr(line.rfind(' ') + 1)),
                   c.share == 1 ? tarn::max_code_bits : tarn::weighted_code_bits)

@@ -6,7 +6,7 @@
 // The members, in this order and with these types, are what the data files
 // store, so neither may change; the table hash, added last, is stored after
 // the others and only when set, so products written before it read as having
-// none.
+// none; the fitted predictor, added after it, likewise.
 //
 // Callers keep indices below size(); the bounds-checked accessors throw
 // std::out_of_range otherwise.
@@ -101,6 +101,24 @@ class CompressedV172x {
   std::string const& tableHash() const { return table_hash_; }
   void setTableHash(std::string hash) { table_hash_ = std::move(hash); }
 
+  // The fitted linear predictor whose residuals the entries code (bias 4,
+  // tarndaq/Compression/Lpc.hh): prediction = floor(sum of
+  // coefficients[i - 1] * s[n - i] / 2^shift). No coefficients for every
+  // other mode and for products written before the fitted predictor. The
+  // dictionary reads it back only within these bounds.
+  struct Predictor {
+    std::uint32_t shift = 0;
+    std::vector<std::int32_t> coefficients;
+    bool operator==(Predictor const& o) const {
+      return shift == o.shift && coefficients == o.coefficients;
+    }
+  };
+  static constexpr std::size_t kMaxPredictorOrder = 8;
+  static constexpr std::uint32_t kMaxPredictorShift = 20;
+  static constexpr std::int32_t kMaxPredictorCoefficient = 1 << 20;  // in magnitude
+  Predictor const& predictor() const { return predictor_; }
+  void setPredictor(Predictor p) { predictor_ = std::move(p); }
+
   // Copy and move (construction and assignment) copy or move every member in
   // declaration order; a moved-from product is left valid but unspecified.
 
@@ -116,6 +134,7 @@ class CompressedV172x {
   std::size_t bits_ = 0;
   Algo_t algo_ = AlgoUnknown;
   std::string table_hash_;
+  Predictor predictor_;
 };
 
 }  // namespace tarn

@@ -7,10 +7,13 @@
 // (count, then 4 x u32 each), the metadata records (count, then 8 x u32
 // each), the metadata flags (count, then one byte 0 or 1 each), the code
 // words (count, then per fragment a count and its u64 words), the bit counts
-// (count, then u64 each), bias (i32), bits (u64), algorithm (u32), and only
-// when the product has a table hash: the tag 1 (u32) and the hash (string).
-// Products written before the hash was kept end after the algorithm and read
-// with no hash. Reading checks what the product's users rely on: one entry
+// (count, then u64 each), bias (i32), bits (u64), algorithm (u32), then the
+// optional trailing fields, each a tag (u32) and its value, in increasing tag
+// order and each at most once: only when the product has a table hash, tag 1
+// and the hash (string); only when it has a fitted predictor, tag 2, its
+// order (u32, 1 .. 8), shift (u32, 0 .. 20) and coefficients (order x i32,
+// each within +-2^20). Products written before a field was kept end before
+// it and read without it. Reading checks what the product's users rely on: one entry
 // per fragment in every vector, no bit count beyond the words that hold it,
 // flags of 0 or 1, a known algorithm and a hash of 64 lower-case hexadecimal
 // digits; anything else throws "DictionaryReadError".
@@ -92,24 +95,64 @@ struct CompressedV172xIO {
     out.i32(p.bias_);
     out.u64(p.bits_);
     out.u32(static_cast<std::uint32_t>(p.algo_));
-    if (p.table_hash_.empty()) return;
-    out.u32(kTableHashTag);
-    out.string(p.table_hash_);
+    if (!p.table_hash_.empty()) {
+      out.u32(kTableHashTag);
+      out.string(p.table_hash_);
+    }
+    if (!p.predictor_.coefficients.empty()) writePredictor(p.predictor_, out);
   }
 
-  // The tag of the trailing table hash.
+  // The tags of the trailing fields.
   static constexpr std::uint32_t kTableHashTag = 1;
+  static constexpr std::uint32_t kPredictorTag = 2;
+
+  static void writePredictor(CompressedV172x::Predictor const& p, art::ByteWriter& out) {
+    out.u32(kPredictorTag);
+    out.u32(static_cast<std::uint32_t>(p.coefficients.size()));
+    out.u32(p.shift);
+    for (std::int32_t q : p.coefficients) out.i32(q);
+  }
 
   static std::string readTableHash(art::ByteReader& in) {
-    if (in.remaining() == 0) return {};
-    std::uint32_t const tag = in.u32();
-    if (tag != kTableHashTag)
-      in.fail("CompressedV172x trailing field has the unknown tag " + std::to_string(tag));
     std::string hash = in.string();
     bool const hex =
         hash.size() == 64 && hash.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (!hex) in.fail("CompressedV172x table hash is not 64 lower-case hexadecimal digits");
     return hash;
+  }
+
+  static CompressedV172x::Predictor readPredictor(art::ByteReader& in) {
+    CompressedV172x::Predictor p;
+    std::uint32_t const order = in.u32();
+    if (order < 1 || order > CompressedV172x::kMaxPredictorOrder)
+      in.fail("CompressedV172x predictor order " + std::to_string(order) + " is not 1 .. 8");
+    p.shift = in.u32();
+    if (p.shift > CompressedV172x::kMaxPredictorShift)
+      in.fail("CompressedV172x predictor shift " + std::to_string(p.shift) + " is above 20");
+    for (std::uint32_t i = 0; i < order; ++i) {
+      std::int32_t const q = in.i32();
+      if (q > CompressedV172x::kMaxPredictorCoefficient ||
+          q < -CompressedV172x::kMaxPredictorCoefficient)
+        in.fail("CompressedV172x predictor coefficient " + std::to_string(q) + " is beyond +-2^20");
+      p.coefficients.push_back(q);
+    }
+    return p;
+  }
+
+  // The optional trailing fields, in increasing tag order, each once.
+  static void readTrailing(art::ByteReader& in, CompressedV172x& p) {
+    std::uint32_t last = 0;
+    while (in.remaining() != 0) {
+      std::uint32_t const tag = in.u32();
+      if (tag <= last || tag > kPredictorTag)
+        in.fail("CompressedV172x trailing field has the unknown or repeated tag " +
+                std::to_string(tag));
+      last = tag;
+      if (tag == kTableHashTag)
+        p.table_hash_ = readTableHash(in);
+      else
+        p.predictor_ = readPredictor(in);
+    }
   }
 
   static std::unique_ptr<CompressedV172x> read(art::ByteReader& in) {
@@ -125,7 +168,7 @@ struct CompressedV172xIO {
     if (algo > CompressedV172x::AlgoUnknown)
       in.fail("CompressedV172x algorithm " + std::to_string(algo) + " is unknown");
     p->algo_ = static_cast<CompressedV172x::Algo_t>(algo);
-    p->table_hash_ = readTableHash(in);
+    readTrailing(in, *p);
     check(*p, in);
     return p;
   }

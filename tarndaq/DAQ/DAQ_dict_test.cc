@@ -68,6 +68,7 @@ void expectSame(CompressedV172x const& a, CompressedV172x const& b) {
   EXPECT_EQ(a.getBias(), b.getBias());
   EXPECT_EQ(a.getAlgo(), b.getAlgo());
   EXPECT_EQ(a.tableHash(), b.tableHash());
+  EXPECT_EQ(a.predictor(), b.predictor());
 }
 
 TEST(DAQDict, EveryTypeOfTheMapHasADictionary) {
@@ -192,7 +193,7 @@ TEST(DAQDict, TableHashTrailsTheMembersOnlyWhenSet) {
     std::uint32_t tag;
     std::string hash;
   };
-  std::vector<Case> const bad{{"unknown tag", 2, hash},
+  std::vector<Case> const bad{{"unknown tag", 3, hash},
                               {"short hash", 1, std::string(63, 'a')},
                               {"upper-case digits", 1, std::string(64, 'A')},
                               {"empty hash", 1, ""}};
@@ -209,6 +210,69 @@ TEST(DAQDict, TableHashTrailsTheMembersOnlyWhenSet) {
     }
   }
   EXPECT_THROW(read<CompressedV172x>(Bytes(b.begin(), b.end() - 1)), cet::exception);
+}
+
+// The fitted predictor comes after the table hash, only when set, as tag 2
+// with its order, shift and coefficients; bytes that name a predictor out of
+// bounds, repeat or reorder the fields or end inside one are refused.
+TEST(DAQDict, PredictorTrailsTheHashOnlyWhenSet) {
+  std::string const hash(64, 'b');
+  Bytes const old = Fields{}.bytes();
+  CompressedV172x::Predictor const pred{14, {20000, -1048576, 1048576, -3616}};
+  for (bool withHash : {false, true}) {
+    SCOPED_TRACE(withHash ? "with a hash" : "without a hash");
+    CompressedV172x p = read<CompressedV172x>(old);
+    p.setMetadata(16, CompressedV172x::AlgoHuffman, 4);
+    Bytes expected = write(p);
+    if (withHash) {
+      p.setTableHash(hash);
+      expected = write(p);
+    }
+    p.setPredictor(pred);
+    art::ByteWriter out(expected);
+    out.u32(2);
+    out.u32(4);
+    out.u32(14);
+    for (auto q : pred.coefficients) out.i32(q);
+    Bytes const b = write(p);
+    EXPECT_EQ(b, expected);
+    expectSame(read<CompressedV172x>(b), p);
+    EXPECT_THROW(read<CompressedV172x>(Bytes(b.begin(), b.end() - 1)), cet::exception);
+  }
+
+  struct Case {
+    char const* name;
+    std::vector<std::uint32_t> words;  // after the members
+  };
+  std::uint32_t const over = (1u << 20) + 1;
+  std::vector<Case> const bad{
+      {"order 0", {2, 0, 3}},
+      {"order 9", {2, 9, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"order beyond the bytes", {2, 0xFFFFFFFFu, 3, 1}},
+      {"shift 21", {2, 1, 21, 1}},
+      {"coefficient above 2^20", {2, 2, 3, 1, over}},
+      {"coefficient below -2^20", {2, 1, 3, static_cast<std::uint32_t>(-static_cast<int>(over))}},
+      {"coefficients missing", {2, 3, 3, 1, 1}},
+      {"predictor twice", {2, 1, 0, 1, 2, 1, 0, 1}},
+      {"unknown tag after the predictor", {2, 1, 0, 1, 3}},
+  };
+  for (auto const& c : bad) {
+    Bytes t = old;
+    art::ByteWriter w(t);
+    for (auto x : c.words) w.u32(x);
+    try {
+      read<CompressedV172x>(t);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (cet::exception const& e) {
+      EXPECT_EQ(e.category(), "DictionaryReadError") << c.name;
+    }
+  }
+  // The hash after the predictor is out of order.
+  Bytes t = old;
+  art::ByteWriter w(t);
+  for (std::uint32_t x : {2u, 1u, 0u, 1u, 1u}) w.u32(x);
+  w.string(hash);
+  EXPECT_THROW(read<CompressedV172x>(t), cet::exception);
 }
 
 TEST(DAQDict, MemberTypesRoundTrip) {

@@ -5,6 +5,8 @@ jobs/ at a few events, in TARNDAQ_TEST_DATA:
                           fragments beside their compressed product (values)
   compressed.art          compress.fcl as it is: no raw V1720 fragments
   compressed_diffs.art    compress.fcl coding differences
+  compressed_lpc.art      compress.fcl coding the residuals of the fitted
+                          linear predictor (coefficients in the product)
   dump.txt                the raw fragments of raw_and_compressed.art as the
                           framework reads them (TarnTestDump, every sample)
                           and its V1495 records (TarnEventDump)"""
@@ -23,6 +25,12 @@ outputs.out.outputCommands: [ "keep *" ]
 outputs.out.fileName: "compressed_diffs.art"
 physics.producers.huffV1720.use_diffs: true
 physics.producers.huffV1720.table_file: @local::tarn_table_diffs
+""",
+    "compressed_lpc.fcl": """#include "compress.fcl"
+outputs.out.fileName: "compressed_lpc.art"
+physics.producers.huffV1720.coding: "lpc"
+physics.producers.huffV1720.table_file: "probsdaqV1720_huff_lpc.txt"
+physics.producers.huffV1720.lpc_file: "probsdaqV1720_lpc.txt"
 """,
     "dump.fcl": """process_name: PyDump
 source: { module_type: RootInput fileNames: [ "raw_and_compressed.art" ] }
@@ -50,6 +58,7 @@ def main():
     d.art("-c", "raw_and_compressed.fcl", "-n", n)
     d.art("-c", "compress.fcl", "-n", n)
     d.art("-c", "compressed_diffs.fcl", "-n", n)
+    d.art("-c", "compressed_lpc.fcl", "-n", n)
     with open(d.path("dump.txt"), "w") as f:
         f.write(d.art("-c", "dump.fcl").stdout)
     print("made the data files in %s" % d.DATA)

@@ -1,7 +1,8 @@
 """The tarndaq module on data files of the main job's chain: events and their
 trigger records, the raw V1720 fragments equal bit for bit to what the
 framework reads (the dump), and the fragments of compressed products, coded
-as values or as differences, equal bit for bit to the raw ones."""
+as values, differences or fitted-predictor residuals, equal bit for bit to
+the raw ones."""
 
 import pathlib
 import shutil
@@ -78,7 +79,8 @@ def assert_same_fragments(got, want, where):
 def check_compressed_products_decompress_to_the_raw_fragments():
     raw = raw_fragments()
     cases = [(RAW, "huffV1720"), (d.path("compressed.art"), "huffV1720"),
-             (d.path("compressed_diffs.art"), "huffV1720")]
+             (d.path("compressed_diffs.art"), "huffV1720"),
+             (d.path("compressed_lpc.art"), "huffV1720")]
     for path, label in cases:
         f = tarndaq.DataFile(path)
         assert f.digitizer_label("V1720") == ("daq" if path == RAW else label), path
