@@ -26,7 +26,7 @@ import traceback
 from daq_system import (System, Job, check, check_eq, init, start, stop, shutdown, command,
                         metrics, total, wait_for, wait_events, rank_pid, rss_kib, data_files,
                         check_files, run_checker, write_boards, aggregator_table, v1720, v1495,
-                        free_ports, document, make_workdir, remove_workdir)
+                        free_ports, document, make_workdir, remove_workdir, Failure)
 
 RUN = 3
 
@@ -38,15 +38,33 @@ def full_generators():
 
 def run_system(args, workdir, system, body):
     """Starts the job of the system, runs body(job) and kills the job at the end."""
-    job = Job(args, system, workdir)
+    job = start_job(args, workdir, system)
     try:
-        job.wait_serving()
         body(job)
     except BaseException:
         print(job.logs())
         raise
     finally:
         job.kill()
+
+
+def start_job(args, workdir, system, attempts=3):
+    """The job of the system once every rank serves. A port found free can be
+    taken by another program (a client's ephemeral port) before the rank
+    listens on it; the job then starts again on other ports."""
+    for attempt in range(attempts):
+        job = Job(args, system, workdir)
+        try:
+            job.wait_serving()
+            return job
+        except Failure:
+            logs = job.logs()
+            job.kill()
+            if "Address already in use" not in logs or attempt == attempts - 1:
+                print(logs)
+                raise
+            print(f"a port was taken before its rank listened; starting again ({attempt + 1})")
+            system.new_ports()
 
 
 def finish(system, job):

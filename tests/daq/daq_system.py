@@ -118,6 +118,11 @@ class System:
                                           builder_table(generators, **(builder_extra or {}))))
         self.processes.append(Process("agg0", "aggregator", ports.pop(0), aggregator))
 
+    def new_ports(self):
+        """Gives every process another free port (after one was taken)."""
+        for p, port in zip(self.processes, free_ports(len(self.processes))):
+            p.port = port
+
     def of(self, task):
         return [p for p in self.processes if p.task == task]
 
