@@ -26,6 +26,7 @@
 // are the best of several repetitions, in CPU time of the bench's thread. Every decoded block is
 // compared with its input; a mismatch is flagged and makes the exit status 1.
 #include "BenchTiming.hh"
+#include "FlacBytes.hh"
 #include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
@@ -39,7 +40,6 @@
 #include "predictive_compression.hh"
 #include "realistic_compression.hh"
 
-#include <FLAC/stream_encoder.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -306,35 +306,13 @@ void zstdCoder(DataSet const& d, int level, std::vector<Row>& rows) {
   rows.push_back(row);
 }
 
-FLAC__StreamEncoderWriteStatus countBytes(FLAC__StreamEncoder const*, FLAC__byte const*,
-                                          size_t bytes, uint32_t, uint32_t, void* total) {
-  *static_cast<std::size_t*>(total) += bytes;
-  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-}
-
 // FLAC level 5 (its default) on one mono 16-bit stream; the compressed bytes
 // are counted, not kept.
 void flacCoder(DataSet const& d, std::vector<Row>& rows) {
   std::vector<FLAC__int32> pcm(d.samples.begin(), d.samples.end());
   std::size_t bytes = 0;
   Row row{d.name, "FLAC -5"};
-  row.enc_seconds = bestSeconds([&] {
-    bytes = 0;
-    FLAC__StreamEncoder* enc = FLAC__stream_encoder_new();
-    if (!enc) throw std::runtime_error("FLAC encoder not created");
-    FLAC__stream_encoder_set_channels(enc, 1);
-    FLAC__stream_encoder_set_bits_per_sample(enc, 16);
-    FLAC__stream_encoder_set_sample_rate(enc, 250000);
-    FLAC__stream_encoder_set_compression_level(enc, 5);
-    bool const ok =
-        FLAC__stream_encoder_init_stream(enc, countBytes, nullptr, nullptr, nullptr, &bytes) ==
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
-        FLAC__stream_encoder_process_interleaved(enc, pcm.data(),
-                                                 static_cast<uint32_t>(pcm.size())) &&
-        FLAC__stream_encoder_finish(enc);
-    FLAC__stream_encoder_delete(enc);
-    if (!ok) throw std::runtime_error("FLAC encoding failed");
-  });
+  row.enc_seconds = bestSeconds([&] { bytes = flacbytes::encodedBytes(pcm, 5); });
   row.bits_per_sample = 8.0 * static_cast<double>(bytes) / static_cast<double>(d.samples.size());
   rows.push_back(row);
 }

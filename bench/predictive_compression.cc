@@ -1,6 +1,7 @@
 #include "predictive_compression.hh"
 
 #include "BenchTiming.hh"
+#include "FlacBytes.hh"
 #include "external_coders.hh"
 #include "realistic_sets.hh"
 
@@ -11,7 +12,6 @@
 #include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 
-#include <FLAC/stream_encoder.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -190,32 +190,10 @@ std::string lpcText(LpcPredictor const& p) {
 
 // ---- the references ---------------------------------------------------------
 
-FLAC__StreamEncoderWriteStatus countBytes(FLAC__StreamEncoder const*, FLAC__byte const*,
-                                          size_t bytes, uint32_t, uint32_t, void* total) {
-  *static_cast<std::size_t*>(total) += bytes;
-  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
-}
-
 // FLAC -8's encoding speed (library, one mono 16-bit stream), MB/s.
 double flac8EncodeRate(ADCCountVec const& s) {
   std::vector<FLAC__int32> pcm(s.begin(), s.end());
-  double const seconds = bestSeconds([&] {
-    std::size_t bytes = 0;
-    FLAC__StreamEncoder* enc = FLAC__stream_encoder_new();
-    if (!enc) throw std::runtime_error("FLAC encoder not created");
-    FLAC__stream_encoder_set_channels(enc, 1);
-    FLAC__stream_encoder_set_bits_per_sample(enc, 16);
-    FLAC__stream_encoder_set_sample_rate(enc, 250000);
-    FLAC__stream_encoder_set_compression_level(enc, 8);
-    bool const ok =
-        FLAC__stream_encoder_init_stream(enc, countBytes, nullptr, nullptr, nullptr, &bytes) ==
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
-        FLAC__stream_encoder_process_interleaved(enc, pcm.data(),
-                                                 static_cast<uint32_t>(pcm.size())) &&
-        FLAC__stream_encoder_finish(enc);
-    FLAC__stream_encoder_delete(enc);
-    if (!ok) throw std::runtime_error("FLAC encoding failed");
-  });
+  double const seconds = bestSeconds([&] { flacbytes::encodedBytes(pcm, 8); });
   return rate(s.size(), seconds);
 }
 
