@@ -1,13 +1,16 @@
 // Fuzz target: a CompressedV172x product restored from bytes as a data file
 // holds them (its persistence dictionary), then rebuilt into fragments as the
-// table decompressor (decodeProduct with a Decoder of the table of FixedTable.hh:
-// the coding mode of the bias, refused when unknown) and the exponential-code
-// decompressor (decodePod, the product's own ADC width) both do.
+// table decompressor (decodeProduct with a TableDecoder of each table of
+// FixedTable.hh, the prefix code and the frequency table: the coding mode of
+// the bias, refused when unknown) and the exponential-code decompressor
+// (decodePod, the product's own ADC width) both do.
 // Holds: only "DictionaryReadError" escapes the restore, and a restored
 // product writes back to exactly the input bytes; only
 // "BadCompressedProduct", "DecodeError" (and "UnknownCodingMode" for a bias
-// that names no mode, or a predictor field that does not fit the bias)
-// escape the rebuilding; every
+// that names no mode, or a predictor field that does not fit the bias, and
+// "CodeTableMismatch" exactly when the table is not of the kind the mode
+// needs: frequencies for bias 5, a prefix code otherwise) escape the
+// rebuilding; every
 // rebuilt fragment carries its entry's header, and samples never go past it.
 // Products whose headers announce more than max_samples samples in all are
 // restored but not rebuilt: the rebuilding would allocate them (up to 1 GiB
@@ -17,10 +20,11 @@
 #include "fuzz/FuzzSupport.hh"
 
 #include "art/Persistency/Dictionary/DictionaryRegistry.h"
+#include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/ArtModules/Rebuild.hh"
 #include "tarndaq/ArtModules/RecordedTables.hh"
-#include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/ExpDecode.hh"
+#include "tarndaq/Compression/TableDecoder.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
 #include <algorithm>
@@ -32,8 +36,13 @@ namespace {
 
 constexpr std::size_t max_samples = std::size_t{1} << 22;
 
-Decoder const& tableDecoder() {
-  static Decoder const d(fuzz::fixedCodeTable());
+TableDecoder const& prefixDecoder() {
+  static TableDecoder const d(fuzz::fixedCodeTable());
+  return d;
+}
+
+TableDecoder const& frequencyDecoder() {
+  static TableDecoder const d(ansRows(fuzz::fixedAnsFrequencies()));
   return d;
 }
 
@@ -57,6 +66,25 @@ void checkRebuilt(CompressedV172x const& p, std::vector<artdaq::Fragment> const&
                   "a rebuilt fragment lost its header");
     fuzz::require(frags[i].hasMetadata() == shell.hasMetadata(), "metadata lost or gained");
   }
+}
+
+// The table decompressor's own decoding with d: its coding mode from the
+// bias (refused when unknown), the table's kind checked against it, the
+// table decoder and the inverse predictor.
+void decodeWith(CompressedV172x const& p, TableDecoder const& d) {
+  bool const needs_frequencies = p.getBias() == static_cast<int>(lpc_ans_coding);
+  std::vector<artdaq::Fragment> frags;
+  try {
+    frags = decodeProduct(p, d);
+  } catch (cet::exception const& e) {
+    fuzz::requireCategory(
+        e, {"BadCompressedProduct", "DecodeError", "UnknownCodingMode", "CodeTableMismatch"});
+    if (e.category() == "CodeTableMismatch")
+      fuzz::require(needs_frequencies != d.frequencies(), "a table of the right kind refused");
+    return;
+  }
+  fuzz::require(needs_frequencies == d.frequencies(), "a table of the wrong kind decoded");
+  checkRebuilt(p, frags);
 }
 
 void rebuild(CompressedV172x const& p, EntryDecoder const& decode) {
@@ -94,15 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
   CompressedV172x const& p = *w->product();
   if (announcedSamples(p) > max_samples) return 0;
-  // The table decompressor's own decoding: its coding mode from the bias
-  // (refused when unknown), the table decoder and the inverse predictor.
-  std::vector<artdaq::Fragment> frags;
-  try {
-    frags = decodeProduct(p, tableDecoder());
-  } catch (cet::exception const& e) {
-    fuzz::requireCategory(e, {"BadCompressedProduct", "DecodeError", "UnknownCodingMode"});
-  }
-  if (!frags.empty()) checkRebuilt(p, frags);
+  decodeWith(p, prefixDecoder());
+  decodeWith(p, frequencyDecoder());
   std::size_t const adc_bits = p.getAdcBits();
   rebuild(p, [adc_bits](reg_type bits, DataVec const& words, adc_type* out, adc_type const* end) {
     decodePod(adc_bits, bits, words.data(), out, end);

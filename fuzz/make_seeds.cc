@@ -1,6 +1,6 @@
 // make_seeds <dir> [source dir]: writes a seed corpus of valid inputs for
 // every fuzz target into <dir>/<target>/, made with the project's own writers:
-// code tables from HuffmanTable, streams from Encoder and rleAndCompress,
+// code tables from HuffmanTable, streams from Encoder, AnsEncoder and rleAndCompress,
 // fragments from the simulation's fragment builders, compressed products and
 // fragment vectors through their dictionaries, data files through the
 // data-file writer, XML-RPC requests as text, fragments and events as the
@@ -17,6 +17,7 @@
 #include "tarndaq/Compression/Codes.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
+#include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/SymProb.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 #include "tarndaq/OnlineStream/StreamFrame.hh"
@@ -41,6 +42,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,44 @@ void decoder(fs::path const& root) {
   // Differences that stay within a small table: 20, then +1, +1, 0, +2.
   s.add("wave-diffs",
         decoderInput(huffman(ADCCountVec{20, 1, 1, 0, 2}, 32), {20, 21, 22, 22, 24}, true));
+}
+
+// An ans input: the table (fixed, or given as rows), the room and the
+// stream AnsEncoder makes of samples.
+Bytes ansInput(std::optional<AnsFrequencies> const& own, ADCCountVec const& samples) {
+  AnsFrequencies const table = own ? *own : fuzz::fixedAnsFrequencies();
+  Bytes b;
+  put(b, own ? 1 : 0, 1);
+  if (own) {
+    put(b, own->symbols.size(), 2);
+    for (std::size_t i = 0; i < own->symbols.size(); ++i) {
+      put(b, own->symbols[i], 2);
+      put(b, own->freqs[i], 2);
+    }
+    put(b, own->escape, 2);
+  }
+  DataVec words;
+  reg_type const bits = AnsEncoder(table)(samples.data(), samples.data() + samples.size(), words);
+  put(b, samples.size(), 2);
+  put(b, bits, 4);
+  putWords(b, words, bits);
+  return b;
+}
+
+void ans(fs::path const& root) {
+  Seeds s(root, "ans");
+  ADCCountVec residuals(300);
+  std::uint32_t x = 1;
+  for (auto& r : residuals) {
+    x = x * 1103515245u + 12345u;
+    r = static_cast<adc_type>(static_cast<int>(x >> 28) - 8);  // -8 .. 7
+  }
+  residuals[17] = 30000;  // escaped
+  residuals[100] = 65000;
+  s.add("fixed_table_300", ansInput(std::nullopt, residuals));
+  s.add("own_table_77", ansInput(AnsFrequencies{{0, 1, 65535}, {2000, 1000, 1000}, 96},
+                                 ADCCountVec(residuals.begin(), residuals.begin() + 77)));
+  s.add("empty", ansInput(std::nullopt, {}));
 }
 
 SymTable const& podTable() {
@@ -276,6 +316,24 @@ CompressedV172x compressed(std::vector<artdaq::Fragment> const& frags,
   return p;
 }
 
+// The digitizers of an event as the lpc_ans coding codes them: the residuals
+// of p, channel block by channel block, coded with the fixed frequency table.
+CompressedV172x ansCompressed(std::vector<artdaq::Fragment> const& frags, LpcPredictor const& p) {
+  CompressedV172x product(frags);
+  AnsEncoder const enc(fuzz::fixedAnsFrequencies());
+  for (std::size_t i = 0; i < frags.size(); ++i) {
+    V172xFragment const overlay(frags[i]);
+    ADCCountVec residuals(overlay.total_adc_values());
+    toLpcRecordResiduals(overlay.dataBegin(), overlay.dataEnd(), residuals.data(), p,
+                         overlay.adc_values_for_channel());
+    DataVec& out = product.fragment(i);
+    product.setFragmentBitCount(i, enc(residuals.data(), residuals.data() + residuals.size(), out));
+  }
+  product.setMetadata(16, CompressedV172x::AlgoHuffman, 5);
+  product.setPredictor(CompressedV172x::Predictor{p.shift, p.coefficients});
+  return product;
+}
+
 void compressedProducts(fs::path const& root) {
   Seeds s(root, "compressed");
   std::vector<artdaq::Fragment> const d = digitizers(9);
@@ -293,6 +351,9 @@ void compressedProducts(fs::path const& root) {
   lpc.setMetadata(16, CompressedV172x::AlgoHuffman, 4);
   lpc.setPredictor(CompressedV172x::Predictor{12, {6000, -2500, 700, -104}});
   write("lpc", std::move(lpc));
+  // The same predictor's residuals coded with the ANS coder and the fixed
+  // frequency table (bias 5): every entry decodes with that table.
+  write("lpc_ans", ansCompressed(d, LpcPredictor{12, {6000, -2500, 700, -104}}));
 }
 
 void fhiclDocuments(fs::path const& root, fs::path const& source) {
@@ -516,6 +577,7 @@ int main(int argc, char** argv) {
     fs::path const source(argc == 3 ? argv[2] : TARN_SOURCE_DIR);
     tables(root);
     decoder(root);
+    ans(root);
     expDecode(root);
     fragments(root);
     compressedProducts(root);

@@ -17,11 +17,11 @@ static_assert(CompressedV172x::kMaxPredictorShift == max_lpc_shift, "predictor b
 static_assert(CompressedV172x::kMaxPredictorCoefficient == max_lpc_coefficient,
               "predictor bounds agree");
 
-// Refuses a fitted predictor beside any mode but lpc_coding, and lpc_coding
-// without a valid one.
+// Refuses a fitted predictor beside any mode but those of the fitted
+// predictor, and those without a valid one.
 void checkPredictorField(CompressedV172x const& product, std::string const& what, int bias) {
   bool const has = !product.predictor().coefficients.empty();
-  if (bias != static_cast<int>(lpc_coding)) {
+  if (bias < 0 || !usesFittedPredictor(static_cast<unsigned>(bias))) {
     if (has)
       throw cet::exception("UnknownCodingMode")
           << what << " carries predictor coefficients but names coding mode " << bias << " (bias "
@@ -31,8 +31,8 @@ void checkPredictorField(CompressedV172x const& product, std::string const& what
   std::string const problem = has ? lpcProblem(productPredictor(product)) : "no coefficients";
   if (!problem.empty())
     throw cet::exception("UnknownCodingMode")
-        << what << " names the fitted predictor (bias 4) but its predictor is unusable (" << problem
-        << "): nothing decoded";
+        << what << " names the fitted predictor (bias " << bias
+        << ") but its predictor is unusable (" << problem << "): nothing decoded";
 }
 
 }  // namespace
@@ -42,11 +42,12 @@ unsigned codingOrder(CompressedV172x const& product, std::string const& what) {
   checkPredictorField(product, what, bias);
   if (bias <= 0) return 0;
   if (bias == 1) return 1;
-  if (bias > static_cast<int>(lpc_coding))
+  if (bias > static_cast<int>(lpc_ans_coding))
     throw cet::exception("UnknownCodingMode")
         << what << " names coding mode " << bias << " (bias " << bias << ", symbol width "
         << product.getAdcBits() << "), which this build does not know (0 values, 1 "
-        << "differences, 2 and 3 predictors of that order, 4 fitted predictor): nothing decoded";
+        << "differences, 2 and 3 predictors of that order, 4 fitted predictor, 5 fitted "
+        << "predictor with a frequency table): nothing decoded";
   if (product.getAdcBits() != predictor_symbol_bits)
     throw cet::exception("UnknownCodingMode")
         << what << " names predictor order " << bias << " (bias " << bias
@@ -55,23 +56,34 @@ unsigned codingOrder(CompressedV172x const& product, std::string const& what) {
   return static_cast<unsigned>(bias);
 }
 
+bool usesFittedPredictor(unsigned mode) {
+  return mode == lpc_coding || mode == lpc_ans_coding;
+}
+
+bool usesFrequencyTable(unsigned mode) {
+  return mode == lpc_ans_coding;
+}
+
 int codingBias(unsigned order) {
-  codingName(order);  // refuses a mode above lpc_coding
+  codingName(order);  // refuses a mode above lpc_ans_coding
   return static_cast<int>(order);
 }
 
 std::string codingName(unsigned mode) {
-  return mode == lpc_coding ? std::string("lpc") : predictorName(mode);
+  if (mode == lpc_coding) return "lpc";
+  if (mode == lpc_ans_coding) return "lpc_ans";
+  return predictorName(mode);
 }
 
 unsigned parseCodingName(std::string const& name) {
   if (name == "lpc") return lpc_coding;
+  if (name == "lpc_ans") return lpc_ans_coding;
   try {
     return parsePredictorName(name);
   } catch (cet::exception const&) {
     throw cet::exception("Configuration") << "coding mode '" << name
                                           << "' is none of values, differences (diffs), order2, "
-                                             "order3, lpc";
+                                             "order3, lpc, lpc_ans";
   }
 }
 

@@ -16,8 +16,12 @@
 //               counts them
 //   bias 4      residuals of the fitted linear predictor the product carries
 //               (CompressedV172x::predictor(), tarndaq/Compression/Lpc.hh),
-//               symbol width 16, channel block by channel block as above
-// Any other bias, 2 .. 4 with another symbol width, 4 without a valid
+//               symbol width 16, channel block by channel block as above,
+//               coded with a prefix code
+//   bias 5      the same residuals with the same predictor field, coded with
+//               the ANS entropy coder and a frequency table
+//               (tarndaq/Compression/Ans.hh) instead of a prefix code
+// Any other bias, 2 .. 5 with another symbol width, 4 or 5 without a valid
 // predictor or a predictor with any other bias is a mode this build does not
 // know or a product that lies: it is refused, never decoded into wrong
 // samples.
@@ -35,23 +39,32 @@
 
 namespace tarn {
 
-// The coding mode of the fitted linear predictor, beside the orders 0 .. 3.
+// The coding mode of the fitted linear predictor, beside the orders 0 .. 3,
+// and that of its residuals coded with a frequency table.
 constexpr unsigned lpc_coding = 4;
+constexpr unsigned lpc_ans_coding = 5;
 
 // The coding mode of product's entries: 0 values, 1 differences, 2 or 3 the
-// fixed predictors, lpc_coding the fitted one. Throws cet::exception
-// "UnknownCodingMode" naming `what` (the product, for the message), the bias
-// and the symbol width for a bias above 4, a bias of 2 .. 4 with a symbol
-// width other than 16, a bias of 4 without a valid predictor, or a predictor
-// with another bias.
+// fixed predictors, lpc_coding or lpc_ans_coding the fitted one. Throws
+// cet::exception "UnknownCodingMode" naming `what` (the product, for the
+// message), the bias and the symbol width for a bias above 5, a bias of
+// 2 .. 5 with a symbol width other than 16, a bias of 4 or 5 without a valid
+// predictor, or a predictor with another bias.
 unsigned codingOrder(CompressedV172x const& product, std::string const& what);
 
-// The bias that names mode 0 .. 4 in a product: the mode itself. Throws
+// Whether mode codes the residuals of the fitted predictor the product
+// carries (lpc_coding, lpc_ans_coding).
+bool usesFittedPredictor(unsigned mode);
+// Whether mode is coded with a frequency table (lpc_ans_coding) rather than
+// a prefix code.
+bool usesFrequencyTable(unsigned mode);
+
+// The bias that names mode 0 .. 5 in a product: the mode itself. Throws
 // cet::exception "CompressionArgument" for a higher one.
 int codingBias(unsigned order);
 
-// "values", "differences", "order2", "order3" or "lpc" for modes 0 .. 4;
-// throws cet::exception "CompressionArgument" for another mode.
+// "values", "differences", "order2", "order3", "lpc" or "lpc_ans" for modes
+// 0 .. 5; throws cet::exception "CompressionArgument" for another mode.
 std::string codingName(unsigned mode);
 
 // The mode a name of codingName names (also "diffs" for 1). Throws

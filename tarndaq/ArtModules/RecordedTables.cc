@@ -9,6 +9,7 @@
 #include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/ArtModules/Rebuild.hh"
 #include "tarndaq/ArtModules/TableFile.hh"
+#include "tarndaq/Compression/Ans.hh"
 
 #include <openssl/evp.h>
 
@@ -109,7 +110,10 @@ std::string tableHash(SymTable const& rows) {
 
 CodeTable readCodeTable(std::string const& table_file, std::string const& table_file_path,
                         std::size_t bits) {
-  CodeTable t{table_file, callReadTable(table_file, table_file_path, bits), {}};
+  std::string const found = findTableFile(table_file, table_file_path);
+  CodeTable t{table_file, {}, {}};
+  t.rows = isAnsFile(found) ? ansRows(readAnsFile(found))
+                            : callReadTable(table_file, table_file_path, bits);
   t.hash = tableHash(t.rows);
   return t;
 }
@@ -180,8 +184,26 @@ std::optional<CodeTable> jobTable(std::string const& hash) {
   return decodeTable(record->bytes, hash, "file record '" + name + "' of this job");
 }
 
+std::string tableKind(bool frequencies) {
+  return frequencies ? "an ANS frequency table" : "a prefix-code table";
+}
+
+void checkTableKind(CompressedV172x const& product, TableDecoder const& decoder,
+                    std::string const& what) {
+  unsigned const order = codingOrder(product, what);
+  bool const needs = usesFrequencyTable(order);
+  if (needs == decoder.frequencies()) return;
+  std::string const& hash = product.tableHash();
+  throw cet::exception("CodeTableMismatch")
+      << what << " is coded in mode " << codingName(order) << " (bias " << product.getBias()
+      << (hash.empty() ? std::string() : ", code table sha256 " + hash) << "), which needs "
+      << tableKind(needs) << ", but the table to decode it with is " << tableKind(!needs)
+      << ": nothing decoded";
+}
+
 std::vector<artdaq::Fragment> decodeProduct(CompressedV172x const& product,
-                                            Decoder const& decoder) {
+                                            TableDecoder const& decoder) {
+  checkTableKind(product, decoder, "compressed product");
   unsigned const order = codingOrder(product, "compressed product");
   bool const use_diffs = order == 1;
   auto decode = [&decoder, use_diffs](reg_type bits, DataVec const& words, adc_type* out,
@@ -190,7 +212,7 @@ std::vector<artdaq::Fragment> decodeProduct(CompressedV172x const& product,
   };
   std::vector<artdaq::Fragment> frags = rebuildFragments(product, decode);
   // The predictor residuals decoded as values become the samples again.
-  if (order == lpc_coding) {
+  if (usesFittedPredictor(order)) {
     LpcPredictor const p = productPredictor(product);
     for (artdaq::Fragment& f : frags) restoreSamples(f, p);
   } else if (order >= 2) {
@@ -200,7 +222,7 @@ std::vector<artdaq::Fragment> decodeProduct(CompressedV172x const& product,
 }
 
 std::vector<artdaq::Fragment> decodeProduct(CompressedV172x const& product, SymTable const& table) {
-  Decoder const decoder(table);
+  TableDecoder const decoder(table);
   return decodeProduct(product, decoder);
 }
 

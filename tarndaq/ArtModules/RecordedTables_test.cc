@@ -4,8 +4,10 @@
 // job stops naming both and writes no event), from files in the format
 // written before tables were recorded (decoded with the named table and one
 // warning), and from files started mid-run by RootOutput's fileProperties
-// (each holds the table once). The reader's API is used on the files as a
-// program outside a job would.
+// (each holds the table once); the same for the residuals of a fitted
+// predictor coded with a frequency table, and tables of the wrong kind
+// refused. The reader's API is used on the files as a program outside a job
+// would.
 #include "CompressionJob_test.hh"
 
 #include "art/Framework/IO/Root/Checksum.h"
@@ -15,6 +17,7 @@
 #include "cetlib/exception.h"
 #include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/ArtModules/RecordedTables.hh"
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/SymTable.hh"
 #include "tarndaq/DAQ/V172xFragment.hh"
@@ -68,15 +71,21 @@ std::string const dump =
     "dump: { module_type: TarnEventDump raw_data_label: none uncompressed_V1720_label: none "
     "uncompressed_V1724_label: none compressed_label: huff }";
 
-// Compresses the simulated events with a.txt into the files of the pattern.
+// The compressor's settings of the values coded with a.txt, and of the
+// residuals of the first-order predictor of d_lpc.txt coded with the
+// frequency table f.txt (RecordedTables::SetUp writes them).
+std::string const values_a = "table_file: \"a.txt\" use_diffs: false";
+std::string const lpc_ans_f =
+    "table_file: \"f.txt\" use_diffs: false coding: \"lpc_ans\" lpc_file: \"d_lpc.txt\"";
+
+// Compresses the simulated events with the settings into the files of the
+// pattern.
 void compress(ScratchDir const& dir, std::string const& pattern,
-              std::string const& file_properties = "") {
+              std::string const& file_properties = "", std::string const& settings = values_a) {
   Job job;
   job.process = "Compress";
   job.source = simulation;
-  job.producers =
-      "huff: { module_type: TarnCompression instance_name: V1720 table_file: \"a.txt\" "
-      "use_diffs: false }";
+  job.producers = "huff: { module_type: TarnCompression instance_name: V1720 " + settings + " }";
   job.path = "huff";
   job.end_path = "out";
   job.outputs =
@@ -189,15 +198,21 @@ class RecordedTables : public ::testing::Test {
     hash_a_ = hashOf(dir_.file("a.txt"));
     hash_b_ = hashOf(dir_.file("b.txt"));
     ASSERT_NE(hash_a_, hash_b_);
-  }
-
-  std::string tableLine() const {
-    return "  Compressed product huff:V1720 coded with code table 'a.txt' (sha256 " + hash_a_ +
-           ").";
+    // Differences of the simulated noise are small: a two-sided geometric
+    // law of residuals; whatever else occurs is escaped.
+    std::vector<std::uint64_t> counts(65536, 0);
+    for (int r = -60; r <= 60; ++r)
+      counts[static_cast<std::uint16_t>(r)] =
+          static_cast<std::uint64_t>(1e6 * std::exp(-std::abs(r) / 3.0));
+    frequencies_ = tarn::buildAnsFrequencies(counts, 0.001);
+    tarn::writeAnsFile(frequencies_, dir_.file("f.txt"));
+    hash_f_ = tarn::tableHash(tarn::ansRows(frequencies_));
+    dir_.write("d_lpc.txt", "order 1\nshift 0\ncoefficients 1\n");
   }
 
   ScratchDir dir_;
-  std::string hash_a_, hash_b_;
+  std::string hash_a_, hash_b_, hash_f_;
+  tarn::AnsFrequencies frequencies_;
 };
 
 // The compared output of a decompressor: all six events, twelve fragments,
@@ -210,42 +225,62 @@ void expectBitExact(comptest::JobResult const& r, std::string const& label, unsi
       << r.out << r.err;
 }
 
+// Sample values with a prefix code, and the fitted predictor's residuals
+// with a frequency table.
 TEST_F(RecordedTables, WithoutATableFileTheRecordedTableDecodesBitForBit) {
-  compress(dir_, "a.art");
-  // Named again, the same table is checked and used.
-  auto const named = runJob(dir_, decompressJob({"a.art"}, {{"unhuff", "a.txt"}}));
-  ASSERT_EQ(named.status, 0) << named.err;
-  expectBitExact(named, "unhuff");
-  EXPECT_EQ(named.err.find("cannot be checked"), std::string::npos) << named.err;
-  // Without the table file on disk, from the file alone.
-  std::filesystem::remove(dir_.file("a.txt"));
-  auto const r = runJob(dir_, decompressJob({"a.art"}, {{"unhuff", ""}}));
-  ASSERT_EQ(r.status, 0) << r.err;
-  expectBitExact(r, "unhuff");
-  EXPECT_EQ(linesWith(r.out, tableLine()).size(), 6u) << r.out;
+  struct Coding {
+    std::string settings, table, hash, product;  // product: symbol width and bias
+  };
+  for (Coding const& c : {Coding{values_a, "a.txt", hash_a_, "bits 12 bias 0"},
+                          Coding{lpc_ans_f, "f.txt", hash_f_, "bits 16 bias 5"}}) {
+    SCOPED_TRACE(c.table);
+    ScratchDir dir;
+    dir.write("a.txt", tableText(false));
+    std::filesystem::copy_file(dir_.file("f.txt"), dir.file("f.txt"));
+    std::filesystem::copy_file(dir_.file("d_lpc.txt"), dir.file("d_lpc.txt"));
+    compress(dir, "a.art", "", c.settings);
+    // Named again, the same table is checked and used.
+    auto const named = runJob(dir, decompressJob({"a.art"}, {{"unhuff", c.table}}));
+    ASSERT_EQ(named.status, 0) << named.err;
+    expectBitExact(named, "unhuff");
+    EXPECT_EQ(named.err.find("cannot be checked"), std::string::npos) << named.err;
+    // Without the table file on disk, from the file alone.
+    std::filesystem::remove(dir.file(c.table));
+    auto const r = runJob(dir, decompressJob({"a.art"}, {{"unhuff", ""}}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectBitExact(r, "unhuff");
+    EXPECT_EQ(linesWith(r.out, "  Compressed product huff:V1720 coded with code table '" + c.table +
+                                   "' (sha256 " + c.hash + ").")
+                  .size(),
+              6u)
+        << r.out;
 
-  // A reader outside a job finds the table in the file and decodes with it.
-  FileProducts in(dir_.file("a.art"));
-  auto const compressed = in.all<tarn::CompressedV172x>("huff");
-  ASSERT_EQ(compressed.size(), 6u);
-  std::optional<tarn::CodeTable> const t = tarn::recordedTable(in.file(), compressed[0]);
-  ASSERT_TRUE(t);
-  EXPECT_EQ(t->name, "a.txt");
-  EXPECT_EQ(t->hash, hash_a_);
-  tarn::Decoder const decoder(t->rows);
-  FileProducts raw(dir_.file("a.art"));
-  auto const frags = raw.all<std::vector<artdaq::Fragment>>("daq");
-  ASSERT_EQ(frags.size(), 6u);
-  // The compressed product keeps no fragment type or time stamp: compared
-  // without them.
-  for (std::size_t i = 0; i < 6; ++i) {
-    std::vector<artdaq::Fragment> decoded = tarn::decodeProduct(compressed[i], decoder);
-    ASSERT_EQ(decoded.size(), frags[i].size());
-    for (std::size_t k = 0; k < decoded.size(); ++k) {
-      decoded[k].setUserType(frags[i][k].type());
-      decoded[k].setTimestamp(frags[i][k].timestamp());
+    // A reader outside a job finds the table in the file and decodes with it.
+    FileProducts in(dir.file("a.art"));
+    auto const compressed = in.all<tarn::CompressedV172x>("huff");
+    ASSERT_EQ(compressed.size(), 6u);
+    EXPECT_EQ("bits " + std::to_string(compressed[0].getAdcBits()) + " bias " +
+                  std::to_string(compressed[0].getBias()),
+              c.product);
+    std::optional<tarn::CodeTable> const t = tarn::recordedTable(in.file(), compressed[0]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->name, c.table);
+    EXPECT_EQ(t->hash, c.hash);
+    tarn::TableDecoder const decoder(t->rows);
+    FileProducts raw(dir.file("a.art"));
+    auto const frags = raw.all<std::vector<artdaq::Fragment>>("daq");
+    ASSERT_EQ(frags.size(), 6u);
+    // The compressed product keeps no fragment type or time stamp: compared
+    // without them.
+    for (std::size_t i = 0; i < 6; ++i) {
+      std::vector<artdaq::Fragment> decoded = tarn::decodeProduct(compressed[i], decoder);
+      ASSERT_EQ(decoded.size(), frags[i].size());
+      for (std::size_t k = 0; k < decoded.size(); ++k) {
+        decoded[k].setUserType(frags[i][k].type());
+        decoded[k].setTimestamp(frags[i][k].timestamp());
+      }
+      EXPECT_EQ(decoded, frags[i]) << "event " << i;
     }
-    EXPECT_EQ(decoded, frags[i]) << "event " << i;
   }
 }
 
@@ -267,25 +302,47 @@ TEST_F(RecordedTables, TheJobThatCompressesDecompressesWithItsOwnTable) {
 
 TEST_F(RecordedTables, AnotherTableStopsTheJobBeforeAnyEventIsWritten) {
   compress(dir_, "a.art");
+  compress(dir_, "f.art", "", lpc_ans_f);
+  std::string const exp_decomp =
+      "unhuff: { module_type: TarnExpDecomp compressed_label: huff instance_name: V1720 }";
   struct Case {
     std::string name;
+    std::string input;
     std::string decompressor;
     std::vector<std::string> expected;  // in the standard error
   };
   std::vector<Case> const cases{
       {"table B named",
+       "a.art",
        decompressor("unhuff", "b.txt"),
        {"CodeTableMismatch", "'a.txt' (sha256 " + hash_a_ + ")",
         "table_file 'b.txt' is another table (sha256 " + hash_b_ + ")"}},
       {"exponential decoder",
-       "unhuff: { module_type: TarnExpDecomp compressed_label: huff instance_name: V1720 }",
+       "a.art",
+       exp_decomp,
        {"CodeTableMismatch", "sha256 " + hash_a_, "not with the exponential code"}},
+      {"a frequency table for a prefix-coded product",
+       "a.art",
+       decompressor("unhuff", "f.txt"),
+       {"CodeTableMismatch",
+        "is coded in mode values, which needs a prefix-code table, but "
+        "table_file 'f.txt' is an ANS frequency table"}},
+      {"a prefix-code table for a product coded with frequencies",
+       "f.art",
+       decompressor("unhuff", "a.txt"),
+       {"CodeTableMismatch",
+        "is coded in mode lpc_ans, which needs an ANS frequency table, but "
+        "table_file 'a.txt' is a prefix-code table"}},
+      {"exponential decoder on frequency-coded residuals",
+       "f.art",
+       exp_decomp,
+       {"UnknownCodingMode", "(bias 5)", "decompress it with TarnDecompression"}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     Job job;
     job.process = "Decompress";
-    job.source = "{ module_type: RootInput fileNames: [\"a.art\"] }";
+    job.source = "{ module_type: RootInput fileNames: [\"" + c.input + "\"] }";
     job.producers = c.decompressor;
     job.path = "unhuff";
     job.end_path = "out";
@@ -293,8 +350,9 @@ TEST_F(RecordedTables, AnotherTableStopsTheJobBeforeAnyEventIsWritten) {
     auto const r = runJob(dir_, job);
     EXPECT_EQ(r.status, 1) << r.err;
     for (auto const& text : c.expected) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
-    if (std::filesystem::exists(dir_.file("out.art")))
+    if (std::filesystem::exists(dir_.file("out.art"))) {
       EXPECT_EQ(art::DataFileReader(dir_.file("out.art")).eventCount(), 0u);
+    }
   }
 }
 
@@ -416,9 +474,10 @@ tarn::SymTable fixedRows(unsigned bits) {
 }
 
 // frag compressed in the coding of `order` into a product with this bias
-// and symbol width.
-// Order 4 codes the residuals of the fitted predictor `lpc`, which the product
-// carries when it has coefficients.
+// and symbol width, with the prefix code or (rows of a frequency table) the
+// ANS coder of rows.
+// Orders 4 and 5 code the residuals of the fitted predictor test_lpc; the
+// product carries `lpc` when it has coefficients.
 tarn::LpcPredictor const test_lpc{12, {6000, -2500, 700, -100}};
 
 tarn::CompressedV172x compressedAs(artdaq::Fragment const& frag, unsigned order, int bias,
@@ -430,7 +489,7 @@ tarn::CompressedV172x compressedAs(artdaq::Fragment const& frag, unsigned order,
   product.setPredictor(tarn::predictorForProduct(lpc));
   tarn::V172xFragment const overlay(frag);
   tarn::ADCCountVec symbols;
-  if (order == tarn::lpc_coding)
+  if (tarn::usesFittedPredictor(order))
     tarn::fragmentResiduals(overlay, test_lpc, symbols);
   else if (order >= 2)
     tarn::fragmentResiduals(overlay, order, symbols);
@@ -438,7 +497,10 @@ tarn::CompressedV172x compressedAs(artdaq::Fragment const& frag, unsigned order,
     symbols.assign(overlay.dataBegin(), overlay.dataEnd());
   tarn::DataVec& entry = product.fragment(0);
   entry.resize(2 * frag.dataSize());
-  tarn::reg_type const n = tarn::Encoder(rows, order == 1)(symbols, entry);
+  tarn::reg_type const n = tarn::isAnsRows(rows)
+                               ? tarn::AnsEncoder(tarn::ansFromRows(rows, "test"))(
+                                     symbols.data(), symbols.data() + symbols.size(), entry)
+                               : tarn::Encoder(rows, order == 1)(symbols, entry);
   entry.resize((n + 63) / 64);
   product.setFragmentBitCount(0, n);
   return product;
@@ -449,9 +511,19 @@ std::vector<uint16_t> samplesOf(artdaq::Fragment const& f) {
   return {o.dataBegin(), o.dataEnd()};
 }
 
+// The frequency table of the residuals of frag under test_lpc.
+tarn::SymTable residualFrequencies(artdaq::Fragment const& frag) {
+  tarn::ADCCountVec r;
+  tarn::fragmentResiduals(tarn::V172xFragment(frag), test_lpc, r);
+  std::vector<std::uint64_t> counts(65536, 0);
+  for (auto v : r) ++counts[v];
+  return tarn::ansRows(tarn::buildAnsFrequencies(counts, 0.001));
+}
+
 TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
   artdaq::Fragment const frag = swingFragment();
   tarn::SymTable const rows12 = fixedRows(12), rows16 = fixedRows(16);
+  tarn::SymTable const frequencies = residualFrequencies(frag);
   struct Mode {
     char const* name;
     unsigned order;
@@ -464,11 +536,13 @@ TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
                                          {"differences", 1, 1, 16},
                                          {"order2", 2, 2, 16},
                                          {"order3", 3, 3, 16},
-                                         {"lpc", 4, 4, 16}}) {
+                                         {"lpc", 4, 4, 16},
+                                         {"lpc_ans", 5, 5, 16}}) {
     SCOPED_TRACE(m.name);
-    tarn::SymTable const& rows = m.bits == 12 ? rows12 : rows16;
-    tarn::CompressedV172x const product = compressedAs(
-        frag, m.order, m.bias, m.bits, rows, m.order == 4 ? test_lpc : tarn::LpcPredictor{});
+    tarn::SymTable const& rows = m.bits == 12 ? rows12 : m.bias == 5 ? frequencies : rows16;
+    tarn::CompressedV172x const product =
+        compressedAs(frag, m.order, m.bias, m.bits, rows,
+                     tarn::usesFittedPredictor(m.order) ? test_lpc : tarn::LpcPredictor{});
     std::vector<artdaq::Fragment> const back = tarn::decodeProduct(product, rows);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(samplesOf(back[0]), samplesOf(frag));
@@ -483,6 +557,37 @@ TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
   other.coefficients[2] -= 1;
   EXPECT_NE(samplesOf(tarn::decodeProduct(compressedAs(frag, 4, 4, 16, rows16, other), rows16)[0]),
             samplesOf(frag));
+  EXPECT_NE(samplesOf(tarn::decodeProduct(compressedAs(frag, 5, 5, 16, frequencies, other),
+                                          frequencies)[0]),
+            samplesOf(frag));
+
+  // A table of the other kind than the bias names is refused before a word
+  // is read: the ANS coder's words are no prefix codes, nor the other way.
+  struct Mismatch {
+    int bias;
+    tarn::SymTable const& coded_with;
+    tarn::SymTable const& decoded_with;
+    std::string message;
+  };
+  for (Mismatch const& m : std::vector<Mismatch>{
+           {5, frequencies, rows16,
+            "mode lpc_ans (bias 5), which needs an ANS frequency table, but the table to decode "
+            "it with is a prefix-code table"},
+           {4, rows16, frequencies,
+            "mode lpc (bias 4), which needs a prefix-code table, but the table to decode it with "
+            "is an ANS frequency table"},
+           {1, rows16, frequencies, "mode differences (bias 1), which needs a prefix-code"}}) {
+    tarn::CompressedV172x const product =
+        compressedAs(frag, static_cast<unsigned>(m.bias), m.bias, 16, m.coded_with,
+                     m.bias >= 4 ? test_lpc : tarn::LpcPredictor{});
+    try {
+      tarn::decodeProduct(product, m.decoded_with);
+      ADD_FAILURE() << "bias " << m.bias << " decoded";
+    } catch (cet::exception const& e) {
+      EXPECT_EQ(e.category(), "CodeTableMismatch");
+      EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
+    }
+  }
 
   tarn::LpcPredictor const too_long{3, std::vector<std::int32_t>(9, 1)};
   struct Refused {
@@ -492,10 +597,10 @@ TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
     std::string message;
   };
   for (Refused const& r : std::vector<Refused>{
-           {5,
+           {6,
             16,
             {},
-            "names coding mode 5 (bias 5, symbol width 16), which this build does not know"},
+            "names coding mode 6 (bias 6, symbol width 16), which this build does not know"},
            {1000, 16, {}, "names coding mode 1000"},
            {2, 12, {}, "names predictor order 2 (bias 2) with a symbol width of 12 bits"},
            {4, 12, test_lpc, "names predictor order 4 (bias 4) with a symbol width of 12 bits"},
@@ -505,6 +610,12 @@ TEST(DecodeProduct, DecodesEveryCodingTheBiasNamesAndRefusesOthers) {
             "names the fitted predictor (bias 4) but its predictor is unusable (no "
             "coefficients)"},
            {4, 16, too_long, "predictor order 9 is not 1 .. 8"},
+           {5, 12, test_lpc, "names predictor order 5 (bias 5) with a symbol width of 12 bits"},
+           {5,
+            16,
+            {},
+            "names the fitted predictor (bias 5) but its predictor is unusable (no "
+            "coefficients)"},
            {4, 16, {21, {1}}, "predictor shift 21 is above 20"},
            {2, 16, test_lpc, "carries predictor coefficients but names coding mode 2"},
            {0, 12, test_lpc, "carries predictor coefficients but names coding mode 0"}}) {

@@ -1,5 +1,6 @@
 // TarnCompression: codes the samples of every raw digitizer fragment of one
-// board model with a prefix-code table read from a file, and puts the result
+// board model with a table read from a file (a prefix code, or for the
+// lpc_ans mode an ANS frequency table), and puts the result
 // into the event as one CompressedV172x under the same instance name. It can
 // print a line per fragment with the compression ratios, and write a record of
 // the sizes of every compressed fragment at the end of each run.
@@ -13,13 +14,19 @@
 //   module_label        (required)   printed in the per-fragment line
 //   raw_label           ("daq")      module label of the raw fragments
 //   instance_name       (required)   "V1720" or "V1724": input and output instance
-//   table_file          (required)   code-table file, in table form
+//   table_file          (required)   code-table file: in table form, or for
+//                                    coding "lpc_ans" the frequency file
+//                                    (first word "ans_frequencies", the
+//                                    statistics collector's
+//                                    <prefix>_ans_lpc.txt); a table of the
+//                                    other kind is a "Configuration" error
 //   table_file_path     ("TARNDAQ_CONFIG_PATH")  variable holding the search
 //                                    path, or the search path itself
 //   use_diffs           (required)   code differences of successive samples
 //                                    (16-bit symbols, a 65536-row table)
 //   coding              (absent)     the coding mode: "values", "differences"
-//                                    (also "diffs"), "order2" or "order3".
+//                                    (also "diffs"), "order2", "order3",
+//                                    "lpc" or "lpc_ans".
 //                                    Absent, use_diffs alone chooses values
 //                                    or differences. Given, use_diffs must
 //                                    agree: true for differences, false for
@@ -34,8 +41,15 @@
 //                                    codes the residuals of the fitted linear
 //                                    predictor of lpc_file (Lpc.hh) in the
 //                                    same way; the product carries its
-//                                    coefficients (bias 4)
-//   lpc_file            (required with coding "lpc", refused without it)
+//                                    coefficients (bias 4). "lpc_ans" codes
+//                                    the same residuals of lpc_file's
+//                                    predictor with the ANS entropy coder and
+//                                    the frequency table (Ans.hh), which comes
+//                                    closer to their entropy than a prefix
+//                                    code; the product carries the
+//                                    coefficients too (bias 5)
+//   lpc_file            (required with coding "lpc" or "lpc_ans", refused
+//                                    without them)
 //                                    the predictor file the statistics
 //                                    collector wrote beside its tables
 //                                    (<prefix>_lpc.txt), found as table_file
@@ -56,6 +70,7 @@
 #include "tarndaq/ArtModules/ProcessFile.hh"
 #include "tarndaq/ArtModules/RecordedTables.hh"
 #include "tarndaq/ArtModules/TableFile.hh"
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/StatsKeeper.hh"
@@ -69,6 +84,7 @@
 #include <iostream>
 #include <list>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -109,24 +125,28 @@ unsigned codingOf(fhicl::ParameterSet const& ps, bool use_diffs) {
     throw cet::exception("Configuration")
         << "TarnCompression: coding \"" << coding
         << "\" contradicts use_diffs: " << (use_diffs ? "true" : "false")
-        << " (use_diffs is true for differences and false for values, order2, order3 and lpc)";
+        << " (use_diffs is true for differences and false for values, order2, order3, lpc and "
+           "lpc_ans)";
   return order;
 }
 
-// The fitted predictor of "lpc_file" for the lpc mode, nothing for the
-// others. Throws cet::exception "Configuration" for an lpc_file without the
-// lpc mode or the lpc mode without one, the file search's "FileOpenError"
-// and the reader's "LpcFileError".
+// The fitted predictor of "lpc_file" for the modes of the fitted predictor
+// (lpc, lpc_ans), nothing for the others. Throws cet::exception
+// "Configuration" for an lpc_file with another mode or one of those modes
+// without it, the file search's "FileOpenError" and the reader's
+// "LpcFileError".
 CompressedV172x::Predictor predictorOf(fhicl::ParameterSet const& ps, unsigned order,
                                        std::string const& table_file_path) {
   bool const has = ps.has_key("lpc_file");
-  if (has && order != lpc_coding)
+  bool const needs = usesFittedPredictor(order);
+  if (has && !needs)
     throw cet::exception("Configuration")
         << "TarnCompression: lpc_file is given for coding \"" << codingName(order)
         << "\", which has no fitted predictor";
-  if (!has && order == lpc_coding)
+  if (!has && needs)
     throw cet::exception("Configuration")
-        << "TarnCompression: coding \"lpc\" needs lpc_file, the predictor file of the statistics";
+        << "TarnCompression: coding \"" << codingName(order)
+        << "\" needs lpc_file, the predictor file of the statistics";
   if (!has) return {};
   std::string const file = findTableFile(ps.get<std::string>("lpc_file"), table_file_path);
   return predictorForProduct(readLpcFile(file));
@@ -141,13 +161,41 @@ int symbolBits(std::string const& instance, unsigned order) {
   return 0;
 }
 
+// Refuses a table of the other kind than mode codes with: a frequency table
+// for lpc_ans, a prefix code for every other mode. Throws cet::exception
+// "Configuration" naming the table file.
+void checkTableKindFor(CodeTable const& table, unsigned mode) {
+  bool const needs = usesFrequencyTable(mode);
+  if (isAnsRows(table.rows) == needs) return;
+  throw cet::exception("Configuration")
+      << "TarnCompression: coding \"" << codingName(mode) << "\" codes with " << tableKind(needs)
+      << (needs ? " (an \"ans_frequencies\" file)" : "") << ", but table_file '" << table.name
+      << "' is " << tableKind(!needs);
+}
+
+// The prefix-code encoder of table for every mode but lpc_ans. Throws as
+// checkTableKindFor does, and the encoder's errors for an unusable table.
+std::optional<Encoder> prefixEncoder(CodeTable const& table, unsigned mode) {
+  checkTableKindFor(table, mode);
+  if (usesFrequencyTable(mode)) return std::nullopt;
+  return std::optional<Encoder>(std::in_place, table.rows, mode == 1);
+}
+
+// The ANS encoder of table for lpc_ans. Throws the frequency table's
+// "AnsTable" for an invalid one.
+std::optional<AnsEncoder> ansEncoder(CodeTable const& table, unsigned mode) {
+  if (!usesFrequencyTable(mode)) return std::nullopt;
+  return std::optional<AnsEncoder>(std::in_place, ansFromRows(table.rows, table.name));
+}
+
 }  // namespace
 
 class TarnCompression : public art::EDProducer {
  public:
   // Reads the configuration, the code table and the predictor file; throws
   // cet::exception "Configuration" for an unknown "coding", one that
-  // contradicts "use_diffs" or an lpc_file that does not fit it, the
+  // contradicts "use_diffs", a table of the other kind than the coding's or
+  // an lpc_file that does not fit it, the
   // predictor file's "FileOpenError" and "LpcFileError", std::runtime_error "invalid instance name
   // given" for an unknown board kind coding values (after the table has been read), and the table
   // reader's and encoder's errors for an unusable table; records the table for the job's data files
@@ -180,7 +228,8 @@ class TarnCompression : public art::EDProducer {
   bool perf_print_;
   int bits_;
   CodeTable table_;
-  Encoder encode_;
+  std::optional<Encoder> encode_;  // every mode but lpc_ans
+  std::optional<AnsEncoder> ans_;  // lpc_ans
   bool record_compression_;
   std::list<compression_record> records_;
   StatsKeeper stats_;
@@ -202,7 +251,8 @@ TarnCompression::TarnCompression(fhicl::ParameterSet const& ps)
       perf_print_(ps.get<bool>("perf_print", false)),
       bits_(symbolBits(inst_name_, order_)),
       table_(readCodeTable(table_file_, table_file_path_, static_cast<std::size_t>(bits_))),
-      encode_(table_.rows, order_ == 1),
+      encode_(prefixEncoder(table_, order_)),
+      ans_(ansEncoder(table_, order_)),
       record_compression_(ps.get<bool>("record_compression", false)),
       predictor_(predictorOf(ps, order_, table_file_path_)),
       lpc_{predictor_.shift, predictor_.coefficients} {
@@ -245,16 +295,23 @@ DataVec const& TarnCompression::compressOne(std::vector<artdaq::Fragment> const&
   checkV172xFragment(frag, false);
   V172xFragment const overlay(frag);
   DataVec& entry = product.fragment(i);
-  entry.resize(2 * frag.dataSize());
   reg_type bits = 0;
   if (order_ < 2) {
-    bits = encode_(overlay.dataBegin(), overlay.dataEnd(), entry);
+    entry.resize(2 * frag.dataSize());
+    bits = (*encode_)(overlay.dataBegin(), overlay.dataEnd(), entry);
   } else {
-    if (order_ == lpc_coding)
+    if (usesFittedPredictor(order_))
       fragmentResiduals(overlay, lpc_, residuals_);
     else
       fragmentResiduals(overlay, order_, residuals_);
-    bits = encode_(residuals_.data(), residuals_.data() + residuals_.size(), entry);
+    adc_type const* const first = residuals_.data();
+    adc_type const* const last = first + residuals_.size();
+    if (ans_) {
+      bits = (*ans_)(first, last, entry);  // sizes the entry itself
+    } else {
+      entry.resize(2 * frag.dataSize());
+      bits = (*encode_)(first, last, entry);
+    }
   }
   entry.resize((bits + reg_size_bits - 1) / reg_size_bits);
   product.setFragmentBitCount(i, bits);

@@ -1,9 +1,11 @@
 // TarnCompression and TarnDecompression in art jobs: the per-fragment lines,
 // the record file over two runs, events without input, round trips of sample
 // values, differences and predictor residuals with tables built from the
-// data, and the configuration and data errors.
+// data (prefix codes and a frequency table), and the configuration and data
+// errors.
 #include "CompressionJob_test.hh"
 
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
 #include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
@@ -74,7 +76,8 @@ void writeTables(ScratchDir const& dir, std::vector<Digitizer> const& frags) {
     tarn::weightCounts(w, tarn::unweighted_share, 1);
     tarn::HuffmanTable(w).writeTable(dir.file(tarn::predictorName(order) + ".txt"));
   }
-  // A fitted predictor (lpc.txt) and the table of its residuals (lpc_table.txt).
+  // A fitted predictor (lpc.txt), the table of its residuals (lpc_table.txt)
+  // and their frequency table (lpc_ans.txt).
   tarn::LpcStatistics stats;
   for (auto const& f : frags)
     stats.addRecords(f.samples.data(), f.samples.data() + f.samples.size(), 0);
@@ -86,6 +89,7 @@ void writeTables(ScratchDir const& dir, std::vector<Digitizer> const& frags) {
     w.emplace_back(static_cast<unsigned>(s), counts[s]);
   tarn::weightCounts(w, tarn::unweighted_share, 1);
   tarn::HuffmanTable(w).writeTable(dir.file("lpc_table.txt"));
+  tarn::writeAnsFile(tarn::buildAnsFrequencies(counts, 0.001), dir.file("lpc_ans.txt"));
 }
 
 TEST(TarnCompression, PerFragmentLinesAndRecordsOfEveryRun) {
@@ -207,7 +211,8 @@ TEST(TarnCompression, RoundTripOfEveryCoding) {
   };
   // Noise of a few counts codes in well under the 16 bits a sample takes;
   // less so with 16-bit symbols here, whose table also gives a code to each
-  // of the 65536 symbols these few samples never show.
+  // of the 65536 symbols these few samples never show. The frequency table
+  // escapes those instead, so its residuals code in less than half of that.
   std::vector<Coding> const codings = {
       {"use_diffs: false", "reg.txt", "12 bias 0", 0.35},
       {"use_diffs: true", "diff.txt", "16 bias 1", 0.6},
@@ -215,6 +220,8 @@ TEST(TarnCompression, RoundTripOfEveryCoding) {
       {"use_diffs: false coding: \"order2\"", "order2.txt", "16 bias 2", 0.6},
       {"use_diffs: false coding: \"order3\"", "order3.txt", "16 bias 3", 0.7},
       {"use_diffs: false coding: \"lpc\" lpc_file: \"lpc.txt\"", "lpc_table.txt", "16 bias 4", 0.7},
+      {"use_diffs: false coding: \"lpc_ans\" lpc_file: \"lpc.txt\"", "lpc_ans.txt", "16 bias 5",
+       0.3},
   };
   for (auto const& c : codings) {
     SCOPED_TRACE(c.setting);
@@ -323,6 +330,29 @@ TEST(TarnCompression, ConfigurationAndDataErrorsEndTheJob) {
        compressor("coding: \"lpc\" lpc_file: \"bad_lpc.txt\""),
        {ok},
        "bad_lpc.txt', line 2: 'shift' needs an integer 0 .. 20"},
+      {"lpc_ans without its predictor file",
+       compressor("table_file: \"f.txt\" coding: \"lpc_ans\""),
+       {ok},
+       "coding \"lpc_ans\" needs lpc_file"},
+      {"lpc_ans coding differences",
+       compressor("table_file: \"f.txt\" use_diffs: true coding: \"lpc_ans\" lpc_file: "
+                  "\"lpc.txt\""),
+       {ok},
+       "coding \"lpc_ans\" contradicts use_diffs: true"},
+      {"lpc_ans with a prefix-code table",
+       compressor("coding: \"lpc_ans\" lpc_file: \"lpc.txt\""),
+       {ok},
+       "coding \"lpc_ans\" codes with an ANS frequency table (an \"ans_frequencies\" file), but "
+       "table_file 't12.txt' is a prefix-code table"},
+      {"lpc with a frequency table",
+       compressor("table_file: \"f.txt\" coding: \"lpc\" lpc_file: \"lpc.txt\""),
+       {ok},
+       "coding \"lpc\" codes with a prefix-code table, but table_file 'f.txt' is an ANS "
+       "frequency table"},
+      {"hostile frequency file",
+       compressor("table_file: \"bad_f.txt\" coding: \"lpc_ans\" lpc_file: \"lpc.txt\""),
+       {ok},
+       "bad_f.txt', line 2: a bad escape frequency"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +360,8 @@ TEST(TarnCompression, ConfigurationAndDataErrorsEndTheJob) {
     dir.write("t12.txt", comptest::fixedTable(4096));
     dir.write("lpc.txt", "order 1\nshift 0\ncoefficients 1\n");
     dir.write("bad_lpc.txt", "order 1\nshift 99\ncoefficients 1\n");
+    tarn::writeAnsFile(tarn::buildAnsFrequencies({5, 3, 1}, 0.001), dir.file("f.txt"));
+    dir.write("bad_f.txt", "ans_frequencies scale_bits 12\nescape 5000\n");
     Job job;
     job.producers = "daq: " + fragmentsProducer(c.frags) + "\nhuff: " + c.compressor;
     job.path = "daq, huff";

@@ -16,17 +16,21 @@
 //   compressed_label  (required)  module label of the CompressedV172x
 //   instance_name     (required)  its instance name, and that of the output
 //   table_file        ("")        the code-table file the data were coded
-//                                 with; "" (or absent): the recorded table
+//                                 with, a prefix-code table or (for lpc_ans)
+//                                 a frequency table ("ans_frequencies"
+//                                 file); "" (or absent): the recorded table
 //   table_file_path   ("TARNDAQ_CONFIG_PATH")  variable holding the search
 //                                 path, or the search path itself
 // The product's bias names the coding mode (CodingMode.hh): sample values
 // for 0 and below, differences for 1 (as products have always been decoded),
-// the residuals of the fixed predictors of orders 2 and 3 and, for 4, of the
-// fitted linear predictor whose coefficients the product carries (symbol
-// width 16), decoded as values and turned back into samples channel block by
-// block. A
-// product naming any other mode is refused ("UnknownCodingMode", naming the
-// product and its bias) before anything is decoded.
+// the residuals of the fixed predictors of orders 2 and 3 and, for 4 and 5,
+// of the fitted linear predictor whose coefficients the product carries
+// (symbol width 16), decoded as values and turned back into samples channel
+// block by block. Bias 5 is coded with a frequency table, every other bias
+// with a prefix code: a table of the other kind is refused
+// ("CodeTableMismatch"). A product naming any other mode is refused
+// ("UnknownCodingMode", naming the product and its bias) before anything is
+// decoded.
 #include "art/Framework/Core/EDProducer.h"
 #include "art/Framework/Core/ModuleMacros.h"
 #include "art/Framework/Principal/Event.h"
@@ -37,7 +41,7 @@
 #include "messagefacility/MessageLogger/MessageLogger.h"
 #include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/ArtModules/RecordedTables.hh"
-#include "tarndaq/Compression/Decoder.hh"
+#include "tarndaq/Compression/TableDecoder.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
 #include <map>
@@ -58,16 +62,16 @@ bool unchecked_warned = false;
 struct DecodingTable {
   explicit DecodingTable(CodeTable t) : table(std::move(t)), decode(table.rows) {}
   CodeTable table;
-  Decoder decode;
+  TableDecoder decode;
 };
 
 }  // namespace
 
 class TarnDecompression : public art::EDProducer {
  public:
-  // Reads the configuration and, when "table_file" is given, the table;
-  // throws the table reader's errors and the decoder's for a table that is
-  // not a prefix code.
+  // Reads the configuration and, when "table_file" is given, the table (of
+  // either kind); throws the table reader's errors and the decoder's for a
+  // table that is neither a prefix code nor a valid frequency table.
   explicit TarnDecompression(fhicl::ParameterSet const& ps);
 
   // Rebuilds the fragments of the product ("compressed_label",
@@ -77,15 +81,20 @@ class TarnDecompression : public art::EDProducer {
   // product was coded with throws "CodeTableMismatch"; no table to decode with
   // (no hash and no "table_file", or a hash whose table the job does not hold)
   // throws "CodeTableMissing"; a damaged recorded table "CodeTableCorrupt"; a
-  // coding mode this build does not know "UnknownCodingMode".
+  // coding mode this build does not know "UnknownCodingMode"; a table of the
+  // other kind than the mode's (an unhashed product's configured table)
+  // "CodeTableMismatch".
   void produce(art::Event& e) override;
   void endSubRun(art::SubRun&) override {}
   void endRun(art::Run&) override {}
 
  private:
   // The decoder for product's table, as described above.
-  Decoder const& decoderFor(CompressedV172x const& product, art::Event const& e);
-  Decoder const& recordedDecoder(std::string const& hash, art::Event const& e);
+  TableDecoder const& decoderFor(CompressedV172x const& product, art::Event const& e);
+  TableDecoder const& recordedDecoder(std::string const& hash, art::Event const& e);
+  // Throws "CodeTableMismatch" when the configured table is not of the kind
+  // mode needs.
+  void checkConfiguredKind(unsigned mode, art::Event const& e) const;
   // "label:instance in run R, subrun S, event E", for messages.
   std::string where(art::Event const& e) const;
 
@@ -111,13 +120,16 @@ void TarnDecompression::produce(art::Event& e) {
   art::Handle<CompressedV172x> handle;
   e.getByLabel(compressed_label_, inst_name_, handle);
   CompressedV172x const& product = *handle;
-  codingOrder(product, where(e));  // refuses a mode this build cannot decode
-  Decoder const& decoder = decoderFor(product, e);
+  unsigned const order = codingOrder(product, where(e));  // refuses a mode this build cannot decode
+  if (configured_) checkConfiguredKind(order, e);
+  TableDecoder const& decoder = decoderFor(product, e);
+  checkTableKind(product, decoder, where(e));  // a recorded table of the other kind
   auto frags = std::make_unique<std::vector<artdaq::Fragment>>(decodeProduct(product, decoder));
   e.put(std::move(frags), inst_name_);
 }
 
-Decoder const& TarnDecompression::decoderFor(CompressedV172x const& product, art::Event const& e) {
+TableDecoder const& TarnDecompression::decoderFor(CompressedV172x const& product,
+                                                  art::Event const& e) {
   std::string const& hash = product.tableHash();
   if (hash.empty()) {
     if (!configured_)
@@ -145,7 +157,8 @@ Decoder const& TarnDecompression::decoderFor(CompressedV172x const& product, art
       << "); nothing decoded: leave table_file out to use the recorded table";
 }
 
-Decoder const& TarnDecompression::recordedDecoder(std::string const& hash, art::Event const& e) {
+TableDecoder const& TarnDecompression::recordedDecoder(std::string const& hash,
+                                                       art::Event const& e) {
   auto it = recorded_.find(hash);
   if (it != recorded_.end()) return it->second.decode;
   std::optional<CodeTable> table = jobTable(hash);
@@ -154,6 +167,15 @@ Decoder const& TarnDecompression::recordedDecoder(std::string const& hash, art::
         << where(e) << " was coded with code table (sha256 " << hash
         << "), which the input files do not hold, and no table_file is configured";
   return recorded_.emplace(hash, DecodingTable(std::move(*table))).first->second.decode;
+}
+
+void TarnDecompression::checkConfiguredKind(unsigned order, art::Event const& e) const {
+  bool const needs = usesFrequencyTable(order);
+  if (configured_->decode.frequencies() == needs) return;
+  throw cet::exception("CodeTableMismatch")
+      << where(e) << " is coded in mode " << codingName(order) << ", which needs "
+      << tableKind(needs) << ", but table_file '" << table_file_ << "' is " << tableKind(!needs)
+      << "; nothing decoded";
 }
 
 std::string TarnDecompression::where(art::Event const& e) const {

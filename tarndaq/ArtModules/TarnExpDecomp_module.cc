@@ -4,9 +4,9 @@
 // copied header and metadata, put as a std::vector<artdaq::Fragment> under the
 // module's own label and the input's instance name. The product's algorithm
 // field is not consulted; its symbol width gives the bits per sample. Its
-// bias is consulted only to refuse the predictor modes (2 and 3, and 4, the
-// fitted predictor) and unknown modes (above 4), which the exponential code
-// never carries
+// bias is consulted only to refuse the predictor modes (2 and 3, and 4 and 5,
+// the fitted predictor with a prefix code or a frequency table) and unknown
+// modes (above 5), which the exponential code never carries
 // ("UnknownCodingMode", naming the product and the bias); 1 and below decode
 // as they always have.
 // A product that carries a code-table hash was coded with that table, not
@@ -70,7 +70,7 @@ void TarnExpDecomp::produce(art::Event& e) {
         << "compressed product " << comp_label_ << ":" << inst_name_ << " in run " << e.run()
         << ", subrun " << e.subRun() << ", event " << e.event() << " names coding mode "
         << product.getBias() << " (bias " << product.getBias() << "), "
-        << (product.getBias() <= 4 ? "predictor residuals coded with a table, which the "
+        << (product.getBias() <= 5 ? "predictor residuals coded with a table, which the "
                                      "exponential-code decoder cannot decode: decompress it "
                                      "with TarnDecompression"
                                    : "which this build does not know")

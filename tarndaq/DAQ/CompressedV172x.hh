@@ -83,8 +83,10 @@ class CompressedV172x {
   // code the bias names the coded symbols (tarndaq/ArtModules/CodingMode.hh):
   // 0 (and below) sample values, 1 differences of successive samples (symbol
   // width 16), 2 and 3 the residuals of the fixed predictor of that order
-  // (symbol width 16); products written before the predictors hold 0 or 1,
-  // and decoders refuse a bias they do not know.
+  // (symbol width 16), 4 those of the fitted predictor below with a prefix
+  // code and 5 the same residuals coded with an ANS frequency table (symbol
+  // width 16); products written before the predictors hold 0 or 1, and
+  // decoders refuse a bias they do not know.
   void setMetadata(std::size_t bits, Algo_t algo, int bias) {
     bits_ = bits;
     algo_ = algo;
@@ -101,8 +103,8 @@ class CompressedV172x {
   std::string const& tableHash() const { return table_hash_; }
   void setTableHash(std::string hash) { table_hash_ = std::move(hash); }
 
-  // The fitted linear predictor whose residuals the entries code (bias 4,
-  // tarndaq/Compression/Lpc.hh): prediction = floor(sum of
+  // The fitted linear predictor whose residuals the entries code (bias 4 and
+  // 5, tarndaq/Compression/Lpc.hh): prediction = floor(sum of
   // coefficients[i - 1] * s[n - i] / 2^shift). No coefficients for every
   // other mode and for products written before the fitted predictor. The
   // dictionary reads it back only within these bounds.

@@ -9,7 +9,9 @@
 #include "DataFileFixtures_test.hh"
 
 #include "cetlib/exception.h"
+#include "tarndaq/ArtModules/CodingMode.hh"
 #include "tarndaq/ArtModules/RecordedTables.hh"
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/DAQ/CompressedV172x.hh"
 
@@ -284,6 +286,74 @@ TEST(DataFile, ANamedTableDecodesProductsWithoutARecordAndMustBeTheirs) {
   ASSERT_TRUE(g.nextEvent(ev));
   EXPECT_EQ(categoryOf([&] { g.fragments(ev, "lost", "V1720"); }), "CodeTableMismatch");
   EXPECT_EQ(categoryOf([&] { DataFile h(path, s.file("missing.txt")); }), "FileOpenError");
+}
+
+// The residuals of a first-order predictor coded with a frequency table
+// (coding lpc_ans, bias 5), the table's hash set when `hashed`.
+AnsFrequencies const kFrequencies = buildAnsFrequencies({40, 20, 0, 0, 0, 0, 0, 10}, 0.001);
+LpcPredictor const kFirstOrder{0, {1}};
+
+CompressedV172x ansCompressed(std::vector<uint16_t> const& samples, bool hashed) {
+  artdaq::Fragment const raw = digitizer(0, 1, samples, 0xFF, 5);
+  CompressedV172x product(Fragments{raw});
+  ADCCountVec residuals;
+  fragmentResiduals(V172xFragment(raw), kFirstOrder, residuals);
+  product.setFragmentBitCount(
+      0, AnsEncoder(kFrequencies)(residuals.data(), residuals.data() + residuals.size(),
+                                  product.fragment(0)));
+  product.setMetadata(16, CompressedV172x::AlgoHuffman, static_cast<int>(lpc_ans_coding));
+  product.setPredictor(predictorForProduct(kFirstOrder));
+  if (hashed) product.setTableHash(tableHash(ansRows(kFrequencies)));
+  return product;
+}
+
+// Recorded or named, a frequency table decodes the products coded with it;
+// a table of the other kind than the product's mode is refused.
+TEST(DataFile, DecompressesResidualsCodedWithAFrequencyTable) {
+  Scratch s;
+  // Eight channel blocks of 2 samples, each predicted from its own start;
+  // most starts and the fall of 7 have no slot in the table: escapes.
+  std::vector<uint16_t> const samples{5, 6, 6, 6, 7, 8, 8, 8, 8, 1, 1, 2, 3, 3, 3, 4};
+  std::string const path = s.file("ans.art");
+  std::string const hash = tableHash(ansRows(kFrequencies));
+  {
+    FileMaker m(path, {"P"});
+    auto const c = m.product(kCompressedType, "huffV1720", "V1720", "P");
+    auto const old = m.product(kCompressedType, "old", "V1720", "P");
+    m.w.writeRecord(recordName(hash), encodeTable({"f.txt", ansRows(kFrequencies), hash}));
+    m.w.writeEvent(art::EventID(3, 2, 1), {{c, bytesOf(ansCompressed(samples, true))},
+                                           {old, bytesOf(ansCompressed(samples, false))}});
+    m.w.close();
+  }
+  Fragments const expected{digitizer(0, 1, samples, 0xFF, 5)};
+  std::string const table = s.file("f.txt"), prefix = s.file("four.txt");
+  writeAnsFile(kFrequencies, table);
+  std::ofstream(prefix) << "0 0 1\n1 2 2\n2 6 3\n3 7 3\n";
+  EventRef ev;
+  DataFile recorded(path);
+  ASSERT_TRUE(recorded.nextEvent(ev));
+  EXPECT_EQ(recorded.fragments(ev, "huffV1720", "V1720"), expected);
+  DataFile named(path, table);
+  ASSERT_TRUE(named.nextEvent(ev));
+  EXPECT_EQ(named.fragments(ev, "huffV1720", "V1720"), expected);
+  EXPECT_EQ(named.fragments(ev, "old", "V1720"), expected);
+  DataFile other(path, prefix);
+  ASSERT_TRUE(other.nextEvent(ev));
+  EXPECT_EQ(categoryOf([&] { other.fragments(ev, "huffV1720", "V1720"); }), "CodeTableMismatch");
+  // Without a hash the named table is used unchecked, but never a table of
+  // the other kind.
+  EXPECT_EQ(categoryOf([&] { other.fragments(ev, "old", "V1720"); }), "CodeTableMismatch");
+  // A frequency table named for a product coded with a prefix code.
+  std::string const values = s.file("values.art");
+  {
+    FileMaker m(values, {"P"});
+    auto const c = m.product(kCompressedType, "old", "V1720", "P");
+    m.w.writeEvent(art::EventID(3, 2, 1), {{c, bytesOf(compressed({3, 1, 2, 0}, false))}});
+    m.w.close();
+  }
+  DataFile wrong(values, table);
+  ASSERT_TRUE(wrong.nextEvent(ev));
+  EXPECT_EQ(categoryOf([&] { wrong.fragments(ev, "old", "V1720"); }), "CodeTableMismatch");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "cetlib/exception.h"
 #include "tarndaq/ArtModules/RecordedTables.hh"
-#include "tarndaq/Compression/Decoder.hh"
+#include "tarndaq/Compression/TableDecoder.hh"
 
 namespace tarn {
 namespace data {
@@ -11,15 +11,15 @@ Decompressor::Decompressor() = default;
 Decompressor::Decompressor(CodeTable given) : given_(std::move(given)) {}
 Decompressor::~Decompressor() = default;
 
-Decoder const& Decompressor::keep(std::string const& hash, SymTable const& rows) {
+TableDecoder const& Decompressor::keep(std::string const& hash, SymTable const& rows) {
   if (decoders_.size() >= kMaxDecoders) decoders_.clear();
   auto& slot = decoders_[hash];
-  slot = std::make_unique<Decoder const>(rows);
+  slot = std::make_unique<TableDecoder const>(rows);
   return *slot;
 }
 
-Decoder const& Decompressor::decoder(art::DataFileReader& reader, CompressedV172x const& product,
-                                     std::string const& what) {
+TableDecoder const& Decompressor::decoder(art::DataFileReader& reader,
+                                          CompressedV172x const& product, std::string const& what) {
   std::string const& hash = product.tableHash();
   if (given_) {
     if (!hash.empty() && hash != given_->hash)
@@ -49,7 +49,7 @@ std::vector<artdaq::Fragment> Decompressor::operator()(art::DataFileReader& read
     throw cet::exception("DecompressionUnsupported")
         << what << " was coded with algorithm " << int(product.getAlgo())
         << ", not with a code table";
-  Decoder const& d = decoder(reader, product, what);
+  TableDecoder const& d = decoder(reader, product, what);
   try {
     return decodeProduct(product, d);
   } catch (cet::exception const& e) {

@@ -1,7 +1,9 @@
 // Rebuilding the fragments of a compressed digitizer product read from a data
 // file, with the code table that the file records for the product
 // (tarndaq/ArtModules/RecordedTables.hh), so that a reader of the file needs
-// no table of its own. The decoder of each table is built once and kept.
+// no table of its own. The decoder of each table (a prefix code or an ANS
+// frequency table, tarndaq/Compression/TableDecoder.hh) is built once and
+// kept.
 #ifndef tarndaq_DataAccess_Decompress_hh
 #define tarndaq_DataAccess_Decompress_hh
 
@@ -21,7 +23,7 @@ class DataFileReader;
 
 namespace tarn {
 
-class Decoder;
+class TableDecoder;
 
 namespace data {
 
@@ -32,7 +34,8 @@ class Decompressor {
 
   // Decodes with the tables recorded in the file only.
   Decompressor();
-  // Decodes also with `given` (a table file the reader names): products
+  // Decodes also with `given` (a table file the reader names, of either
+  // kind, as readCodeTable reads it): products
   // written before tables were recorded, and products whose recorded table it
   // is, whether or not the file holds the record.
   explicit Decompressor(CodeTable given);
@@ -46,20 +49,23 @@ class Decompressor {
   // Throws cet::exception "DecompressionNeedsTable" when the product carries
   // no table hash (it was written before tables were recorded) and no table
   // was given, "CodeTableMismatch" naming both tables when the given table is
-  // not the one the product was coded with, "DecompressionUnsupported" when it
-  // was not coded with a code table, the errors of recordedTable
-  // ("CodeTableMissing", "CodeTableCorrupt") and of the decoder
-  // ("BadCompressedProduct", "DecodeError"), each with `what` in front.
+  // not the one the product was coded with or is not of the kind its coding
+  // mode needs (a frequency table for bias 5, a prefix code otherwise),
+  // "DecompressionUnsupported" when it was not coded with a code table, the
+  // errors of recordedTable ("CodeTableMissing", "CodeTableCorrupt"), of the
+  // decoder's construction ("AnsTable" and the prefix decoder's) and of
+  // decodeProduct ("UnknownCodingMode", "BadCompressedProduct",
+  // "DecodeError"), each with `what` in front.
   std::vector<artdaq::Fragment> operator()(art::DataFileReader& reader,
                                            CompressedV172x const& product, std::string const& what);
 
  private:
-  Decoder const& decoder(art::DataFileReader& reader, CompressedV172x const& product,
-                         std::string const& what);
-  Decoder const& keep(std::string const& hash, SymTable const& rows);
+  TableDecoder const& decoder(art::DataFileReader& reader, CompressedV172x const& product,
+                              std::string const& what);
+  TableDecoder const& keep(std::string const& hash, SymTable const& rows);
 
   std::optional<CodeTable> given_;
-  std::map<std::string, std::unique_ptr<Decoder const>> decoders_;  // by table hash
+  std::map<std::string, std::unique_ptr<TableDecoder const>> decoders_;  // by table hash
 };
 
 }  // namespace data

@@ -7,6 +7,8 @@ jobs/ at a few events, in TARNDAQ_TEST_DATA:
   compressed_diffs.art    compress.fcl coding differences
   compressed_lpc.art      compress.fcl coding the residuals of the fitted
                           linear predictor (coefficients in the product)
+  compressed_lpc_ans.art  the same residuals coded with the ANS coder and the
+                          frequency table of statistics.fcl (lpc_ans)
   dump.txt                the raw fragments of raw_and_compressed.art as the
                           framework reads them (TarnTestDump, every sample)
                           and its V1495 records (TarnEventDump)"""
@@ -30,6 +32,12 @@ physics.producers.huffV1720.table_file: @local::tarn_table_diffs
 outputs.out.fileName: "compressed_lpc.art"
 physics.producers.huffV1720.coding: "lpc"
 physics.producers.huffV1720.table_file: "probsdaqV1720_huff_lpc.txt"
+physics.producers.huffV1720.lpc_file: "probsdaqV1720_lpc.txt"
+""",
+    "compressed_lpc_ans.fcl": """#include "compress.fcl"
+outputs.out.fileName: "compressed_lpc_ans.art"
+physics.producers.huffV1720.coding: "lpc_ans"
+physics.producers.huffV1720.table_file: "probsdaqV1720_ans_lpc.txt"
 physics.producers.huffV1720.lpc_file: "probsdaqV1720_lpc.txt"
 """,
     "dump.fcl": """process_name: PyDump
@@ -59,6 +67,7 @@ def main():
     d.art("-c", "compress.fcl", "-n", n)
     d.art("-c", "compressed_diffs.fcl", "-n", n)
     d.art("-c", "compressed_lpc.fcl", "-n", n)
+    d.art("-c", "compressed_lpc_ans.fcl", "-n", n)
     with open(d.path("dump.txt"), "w") as f:
         f.write(d.art("-c", "dump.fcl").stdout)
     print("made the data files in %s" % d.DATA)

@@ -1,8 +1,8 @@
 """The tarndaq module on data files of the main job's chain: events and their
 trigger records, the raw V1720 fragments equal bit for bit to what the
 framework reads (the dump), and the fragments of compressed products, coded
-as values, differences or fitted-predictor residuals, equal bit for bit to
-the raw ones."""
+as values, differences or fitted-predictor residuals (with a prefix code or
+a frequency table), equal bit for bit to the raw ones."""
 
 import pathlib
 import shutil
@@ -80,7 +80,8 @@ def check_compressed_products_decompress_to_the_raw_fragments():
     raw = raw_fragments()
     cases = [(RAW, "huffV1720"), (d.path("compressed.art"), "huffV1720"),
              (d.path("compressed_diffs.art"), "huffV1720"),
-             (d.path("compressed_lpc.art"), "huffV1720")]
+             (d.path("compressed_lpc.art"), "huffV1720"),
+             (d.path("compressed_lpc_ans.art"), "huffV1720")]
     for path, label in cases:
         f = tarndaq.DataFile(path)
         assert f.digitizer_label("V1720") == ("daq" if path == RAW else label), path
@@ -115,21 +116,25 @@ def without_table_records(name):
 
 def check_a_named_table_file_decodes_when_the_record_is_gone():
     raw = raw_fragments()
-    path = without_table_records("compressed.art")
-    try:
-        next(iter(tarndaq.DataFile(path))).fragments("huffV1720", "V1720")
-        raise AssertionError("decoded without a table")
-    except tarndaq.Error as e:
-        assert e.category == "CodeTableMissing", e
-    table = d.path("probsdaqV1720_huff_reg.txt")
-    for e in tarndaq.DataFile(path, table_file=pathlib.Path(table)):
-        assert_same_fragments(e.fragments("huffV1720", "V1720"), raw[e.event], e)
-    try:
-        f = tarndaq.DataFile(path, table_file=d.path("probsdaqV1720_huff_diff.txt"))
-        next(iter(f)).fragments("huffV1720", "V1720")
-        raise AssertionError("decoded with another table")
-    except tarndaq.Error as e:
-        assert e.category == "CodeTableMismatch" and "probsdaqV1720_huff_diff.txt" in str(e), e
+    # (data file, its table, another table): a prefix code, then a frequency
+    # table, each refused for the other's file.
+    cases = [("compressed.art", "probsdaqV1720_huff_reg.txt", "probsdaqV1720_huff_diff.txt"),
+             ("compressed_lpc_ans.art", "probsdaqV1720_ans_lpc.txt", "probsdaqV1720_huff_lpc.txt")]
+    for name, table, other in cases:
+        path = without_table_records(name)
+        try:
+            next(iter(tarndaq.DataFile(path))).fragments("huffV1720", "V1720")
+            raise AssertionError("decoded without a table")
+        except tarndaq.Error as e:
+            assert e.category == "CodeTableMissing", e
+        for e in tarndaq.DataFile(path, table_file=pathlib.Path(d.path(table))):
+            assert_same_fragments(e.fragments("huffV1720", "V1720"), raw[e.event], (name, e))
+        try:
+            f = tarndaq.DataFile(path, table_file=d.path(other))
+            next(iter(f)).fragments("huffV1720", "V1720")
+            raise AssertionError("decoded with another table")
+        except tarndaq.Error as e:
+            assert e.category == "CodeTableMismatch" and other in str(e), e
 
 
 if __name__ == "__main__":

@@ -1,0 +1,93 @@
+// The rANS encoder (layout and contracts in Ans.hh).
+//
+// A state x lives in [ans_low, 2^32). Coding a symbol of frequency f and
+// start slot c takes x to ((x / f) << 12) + x % f + c, after moving its low
+// 16 bits out while x >= f << 20; decoding reverses both steps exactly. An
+// escaped symbol's 16 bits are two further steps of frequency 1 out of 256.
+// The encoder runs from the last symbol to the first and writes its words
+// backwards, so that the decoder reads them forwards.
+#include "tarndaq/Compression/Ans.hh"
+
+#include "cetlib/exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "16-bit words are read from the 64-bit words in place");
+
+namespace tarn {
+
+namespace {
+
+constexpr std::uint32_t ans_low = std::uint32_t{1} << 16;
+constexpr std::size_t header_words = ans_states / 2;  // the final states
+constexpr unsigned raw_step_bits = 8;
+
+// The encoder's output, written from the end of a buffer towards its start.
+// Bytes are copied, so that the 16-bit words may live in 64-bit ones.
+struct BackWriter {
+  unsigned char* pos;
+  void put(std::uint16_t w) {
+    pos -= sizeof w;
+    std::memcpy(pos, &w, sizeof w);
+  }
+};
+
+inline void encodeStep(std::uint32_t& x, std::uint32_t start, std::uint32_t freq,
+                       unsigned scale_bits, BackWriter& out) {
+  // 64 bits: a lone escape of frequency 2^12 reaches 2^32.
+  std::uint64_t const x_max = std::uint64_t{(ans_low >> scale_bits) << 16} * freq;
+  if (x >= x_max) {
+    out.put(static_cast<std::uint16_t>(x));
+    x >>= 16;
+  }
+  x = ((x / freq) << scale_bits) + x % freq + start;
+}
+
+}  // namespace
+
+AnsEncoder::AnsEncoder(AnsFrequencies const& f) : code_(65536, 0) {
+  checkAnsFrequencies(f, "ANS encoder");
+  std::uint32_t start = 0;
+  for (std::size_t i = 0; i < f.symbols.size(); ++i) {
+    code_[f.symbols[i]] = f.freqs[i] | start << 16;
+    start += f.freqs[i];
+  }
+  escape_start_ = start;
+  escape_freq_ = f.escape;
+}
+
+reg_type AnsEncoder::operator()(adc_type const* first, adc_type const* last, DataVec& out) const {
+  std::size_t const n = static_cast<std::size_t>(last - first);
+  if (n == 0) return 0;
+  // At most three words per symbol (an escape and its two raw steps).
+  std::size_t const max_words = header_words + (3 * n + 3) / 4;
+  if (out.size() < max_words) out.resize(max_words);
+  auto* const lanes = reinterpret_cast<unsigned char*>(out.data() + header_words);
+  unsigned char* const lanes_end = lanes + sizeof(reg_type) * (max_words - header_words);
+  BackWriter w{lanes_end};
+  std::uint32_t x[ans_states];
+  std::fill(x, x + ans_states, ans_low);
+  for (std::size_t i = n; i-- > 0;) {
+    std::uint32_t& s = x[i % ans_states];
+    adc_type const sym = first[i];
+    std::uint32_t const c = code_[sym];
+    if (c != 0) {
+      encodeStep(s, c >> 16, c & 0xFFFF, ans_scale_bits, w);
+      continue;
+    }
+    encodeStep(s, sym >> raw_step_bits, 1, raw_step_bits, w);
+    encodeStep(s, sym & 0xFF, 1, raw_step_bits, w);
+    encodeStep(s, escape_start_, escape_freq_, ans_scale_bits, w);
+  }
+  std::size_t const words = static_cast<std::size_t>(lanes_end - w.pos) / 2;
+  std::memmove(lanes, w.pos, 2 * words);
+  // The lanes after the last word of the stream are zero.
+  std::size_t const used = header_words + (words + 3) / 4;
+  std::memset(lanes + 2 * words, 0, sizeof(reg_type) * (used - header_words) - 2 * words);
+  for (std::size_t k = 0; k < header_words; ++k) out[k] = x[2 * k] | reg_type{x[2 * k + 1]} << 32;
+  return 64 * header_words + 16 * reg_type{words};
+}
+
+}  // namespace tarn
