@@ -5,6 +5,7 @@
 #include "external_coders.hh"
 #include "realistic_sets.hh"
 
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,11 +47,11 @@ double rate(std::size_t samples, double seconds) {
   return 2.0 * static_cast<double>(samples) / seconds / 1e6;
 }
 
-// ---- the table coder in every mode ----------------------------------------
+// ---- the coders in every mode ----------------------------------------------
 
 struct ModeResult {
-  unsigned order = 0;
-  uint64_t train_bits = 0;  // the training half coded with its own table: the choice
+  unsigned mode = 0;        // 0 .. 3 the predictor orders, then lpc_mode, lpc_ans_mode
+  uint64_t train_bits = 0;  // the training half as its mode codes it: the choice
   double bits_per_sample = 0;
   double entropy = 0;  // of the coded half's symbols, bits per sample
   double enc_mb_s = 0;
@@ -57,11 +59,15 @@ struct ModeResult {
   bool round_trip = true;
 };
 
-// The mode number of the fitted linear predictor, after the fixed orders.
+// The mode numbers of the fitted linear predictor, after the fixed orders:
+// its residuals with a prefix code, then with the rANS coder.
 constexpr unsigned lpc_mode = max_predictor_order + 1;
+constexpr unsigned lpc_ans_mode = lpc_mode + 1;
 
 std::string modeName(unsigned mode) {
-  return mode == lpc_mode ? std::string("lpc") : predictorName(mode);
+  if (mode == lpc_mode) return "lpc";
+  if (mode == lpc_ans_mode) return "lpc_ans";
+  return predictorName(mode);
 }
 
 // The table of the observed symbol counts, built as the statistics collector
@@ -95,14 +101,43 @@ struct Prediction {
   std::function<void(adc_type*, adc_type*)> restore;
 };
 
-// Codes s block by block with table as the compression producer does
-// (values and differences straight from the samples, predictor residuals
-// computed first) and decodes it as the decompressors do (the residuals
-// turned back into samples in place); times both.
-void codeBlocks(SymTable const& table, bool diffs, Prediction const& pred, ADCCountVec const& s,
+// How a mode codes the symbols of one block into words (returning the bit
+// count; out is large enough for a block of the prefix codes, the rANS
+// coder resizes it as it needs) and decodes them back.
+struct BlockCoder {
+  std::function<reg_type(adc_type const*, adc_type const*, DataVec&)> encode;
+  std::function<void(reg_type, DataVec::const_iterator, adc_type*, adc_type*)> decode;
+};
+
+// A prefix code table's coder, differences summed up when diffs.
+BlockCoder prefixCoder(SymTable const& table, bool diffs) {
+  auto const enc = std::make_shared<Encoder const>(table, diffs);
+  auto const dec = std::make_shared<Decoder const>(table);
+  return {[enc](adc_type const* b, adc_type const* e, DataVec& out) { return (*enc)(b, e, out); },
+          [dec, diffs](reg_type bits, DataVec::const_iterator in, adc_type* o, adc_type* oe) {
+            (*dec)(bits, in, o, oe, diffs);
+          }};
+}
+
+// A frequency table's rANS coder.
+BlockCoder ansCoder(AnsFrequencies const& f) {
+  auto const enc = std::make_shared<AnsEncoder const>(f);
+  auto const dec = std::make_shared<AnsDecoder const>(f);
+  return {[enc](adc_type const* b, adc_type const* e, DataVec& out) { return (*enc)(b, e, out); },
+          [dec](reg_type bits, DataVec::const_iterator in, adc_type* o, adc_type* oe) {
+            (*dec)(bits, in, o, oe);
+          }};
+}
+
+// The bits of the rANS coder's final states at the head of every block.
+constexpr uint64_t ans_final_state_bits = 32 * uint64_t{ans_states};
+
+// Codes s block by block as the compression producer does (values and
+// differences straight from the samples, predictor residuals computed first)
+// and decodes it as the decompressors do (the residuals turned back into
+// samples in place); times both.
+void codeBlocks(BlockCoder const& coder, Prediction const& pred, ADCCountVec const& s,
                 ModeResult& r) {
-  Encoder const enc(table, diffs);
-  Decoder const dec(table);
   std::size_t const blocks = (s.size() + block - 1) / block;
   std::vector<DataVec> words(blocks, DataVec(block * weighted_code_bits / reg_size_bits + 2));
   std::vector<reg_type> bits(blocks);
@@ -116,7 +151,7 @@ void codeBlocks(SymTable const& table, bool diffs, Prediction const& pred, ADCCo
                           end = residuals.data() + (end - beg);
                           beg = residuals.data();
                         }
-                        bits[b] = enc(beg, end, words[b]);
+                        bits[b] = coder.encode(beg, end, words[b]);
                       }
                     }));
   double total = 0;
@@ -127,7 +162,7 @@ void codeBlocks(SymTable const& table, bool diffs, Prediction const& pred, ADCCo
                       for (std::size_t b = 0; b < blocks; ++b) {
                         adc_type* out = back.data() + b * block;
                         adc_type* out_end = back.data() + std::min(s.size(), (b + 1) * block);
-                        dec(bits[b], words[b].cbegin(), out, out_end, diffs);
+                        coder.decode(bits[b], words[b].cbegin(), out, out_end);
                       }
                       if (pred.restore) pred.restore(back.data(), back.data() + back.size());
                     }));
@@ -138,7 +173,7 @@ void codeBlocks(SymTable const& table, bool diffs, Prediction const& pred, ADCCo
 ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, ADCCountVec const& s,
                     unsigned order, unsigned adc_bits) {
   ModeResult r;
-  r.order = order;
+  r.mode = order;
   SymTable const table = trainedTable(train, order, adc_bits, r.train_bits);
   r.entropy = entropyBits(coded.counts(order));
   Prediction pred;
@@ -148,35 +183,80 @@ ModeResult codeMode(ResidualCounts const& train, ResidualCounts const& coded, AD
     };
     pred.restore = [order](adc_type* b, adc_type* e) { fromRecordResiduals(b, e, order, block); };
   }
-  codeBlocks(table, order == 1, pred, s, r);
+  codeBlocks(prefixCoder(table, order == 1), pred, s, r);
   return r;
 }
 
-// The fitted linear predictor: fitted and sized on the training half as the
-// statistics collector does, its coefficients (the product's trailing field,
-// 12 + 4 x order bytes) counted once per block in the bits.
-ModeResult codeLpcMode(ADCCountVec const& train, ADCCountVec const& s, LpcPredictor& chosen) {
-  ModeResult r;
-  r.order = lpc_mode;
+// The linear predictor fitted on the training half as the statistics
+// collector fits it, shared by the two modes that code its residuals.
+struct LpcSetup {
+  LpcFit fit;                    // predictor and residual counts of the training half
+  std::size_t train_blocks = 0;  // the training half's blocks the fit counted
+  double entropy = 0;            // of the coded half's residuals, bits per sample
+};
+
+LpcSetup fitOnTraining(ADCCountVec const& train, ADCCountVec const& s) {
   LpcStatistics train_stats(train.size()), coded_stats(s.size());
   train_stats.addRecords(train.data(), train.data() + train.size(), block);
   coded_stats.addRecords(s.data(), s.data() + s.size(), block);
-  LpcFit const fit = fitLpc(train_stats, LpcTableRule{unseen_share, weighted_code_bits});
-  chosen = fit.predictor;
-  SymsVec observed;
-  for (std::size_t sym = 0; sym < fit.counts.size(); ++sym)
-    observed.emplace_back(static_cast<unsigned>(sym), fit.counts[sym]);
-  SymTable const table = tableOf(observed, r.train_bits);
-  r.entropy = entropyBits(lpcResidualCounts(coded_stats, chosen));
-  LpcPredictor const p = chosen;
+  LpcSetup l;
+  l.fit = fitLpc(train_stats, LpcTableRule{unseen_share, weighted_code_bits});
+  l.train_blocks = train_stats.recordEnds().size();
+  l.entropy = entropyBits(lpcResidualCounts(coded_stats, l.fit.predictor));
+  return l;
+}
+
+// The bits of the predictor's coefficients in a product (its trailing
+// field, 12 + 4 x order bytes), carried once per block.
+uint64_t coefficientBits(LpcPredictor const& p) {
+  return 8 * (12 + 4 * uint64_t{p.order()});
+}
+
+Prediction lpcPrediction(LpcPredictor const& p) {
   Prediction pred;
   pred.residuals = [p](adc_type const* b, adc_type const* e, adc_type* out) {
     toLpcResiduals(b, e, out, p);
   };
   pred.restore = [p](adc_type* b, adc_type* e) { fromLpcRecordResiduals(b, e, p, block); };
+  return pred;
+}
+
+// Starts a mode on the fitted predictor's residuals: its H0 and its bits
+// per sample so far, the coefficients once per coded block.
+ModeResult lpcResult(LpcSetup const& l, ADCCountVec const& s, unsigned mode) {
+  ModeResult r;
+  r.mode = mode;
+  r.entropy = l.entropy;
   double const blocks = static_cast<double>((s.size() + block - 1) / block);
-  r.bits_per_sample = blocks * 8.0 * (12 + 4 * p.order()) / static_cast<double>(s.size());
-  codeBlocks(table, false, pred, s, r);
+  r.bits_per_sample = blocks * static_cast<double>(coefficientBits(l.fit.predictor)) /
+                      static_cast<double>(s.size());
+  return r;
+}
+
+// The fitted predictor's residuals with a prefix code: the table built from
+// the fit's residual counts; the choice size is its exact size on them plus
+// the coefficients once per training block.
+ModeResult codeLpcMode(LpcSetup const& l, ADCCountVec const& s) {
+  ModeResult r = lpcResult(l, s, lpc_mode);
+  SymsVec observed;
+  for (std::size_t sym = 0; sym < l.fit.counts.size(); ++sym)
+    observed.emplace_back(static_cast<unsigned>(sym), l.fit.counts[sym]);
+  SymTable const table = tableOf(observed, r.train_bits);
+  r.train_bits += l.train_blocks * coefficientBits(l.fit.predictor);
+  codeBlocks(prefixCoder(table, false), lpcPrediction(l.fit.predictor), s, r);
+  return r;
+}
+
+// The same residuals with the rANS coder and the frequency table of the same
+// counts; the choice size is ansCodedBits on them plus, per training block,
+// the final states (32 bits for each of the ans_states) and the
+// coefficients.
+ModeResult codeLpcAnsMode(LpcSetup const& l, ADCCountVec const& s) {
+  ModeResult r = lpcResult(l, s, lpc_ans_mode);
+  AnsFrequencies const freqs = buildAnsFrequencies(l.fit.counts, unseen_share);
+  r.train_bits = ansCodedBits(freqs, l.fit.counts) +
+                 l.train_blocks * (ans_final_state_bits + coefficientBits(l.fit.predictor));
+  codeBlocks(ansCoder(freqs), lpcPrediction(l.fit.predictor), s, r);
   return r;
 }
 
@@ -252,7 +332,8 @@ struct SetSummary {
 
 void printSummary(std::vector<SetSummary> const& sets) {
   std::printf(
-      "\nthe mode the statistics choose (fewest bits on the first half), against the goals: "
+      "\nthe mode the statistics choose (fewest bits on the first half as coded), against the "
+      "goals: "
       "bits/H0 <= 1.03, bits/xz -6 <= 0.97, bits/FLAC -8 <= 1.0, encoding >= 5 x FLAC -8 "
       "(library), decoding >= zstd -1 decompression (library, 64 KiB blocks)\n");
   std::printf("%-13s %-11s %8s %8s %8s %8s %8s %9s %9s\n", "data set", "chosen", "bits", "/H0",
@@ -267,7 +348,7 @@ void printSummary(std::vector<SetSummary> const& sets) {
                      std::string(verdict(x, 0.97, true)) == "met" &&
                      std::string(verdict(f, 1.0, true)) == "met" && e >= 5.0 && d >= 1.0;
     std::printf("%-13s %-11s %8.3f %s %s %s %8.1f %9.2f %9s\n", s.name.c_str(),
-                modeName(c.order).c_str(), c.bits_per_sample, figure(h).c_str(), figure(x).c_str(),
+                modeName(c.mode).c_str(), c.bits_per_sample, figure(h).c_str(), figure(x).c_str(),
                 figure(f).c_str(), e, d, all ? "met" : "NOT met");
   }
 }
@@ -280,10 +361,16 @@ bool printPredictiveModes(std::size_t samples) {
       "samples; weighted as the main job's statistics, unseen_share 0.001, codes <= 28 bits) "
       "code its second half in 64 KiB blocks, each block predicted from its own start; H0: "
       "zero-order entropy of the mode's symbols on the coded half; enc/dec: MB/s of raw "
-      "samples, one thread; '*' the mode the statistics choose\n",
-      samples);
-  std::printf("%-13s %-13s %8s %8s %8s %9s %9s\n", "data set", "mode", "bits", "H0", "bits/H0",
-              "enc MB/s", "dec MB/s");
+      "samples, one thread; bits: of the coded half, the lpc modes' coefficients once per "
+      "block included; '*' the mode the statistics choose: fewest bits on the first half "
+      "(column 'first'), each mode's size counted as it codes: values, differences, order2, "
+      "order3: the sum of count times code length of its table; lpc: the same plus its "
+      "coefficients once per block; lpc_ans: the information content of the counts under its "
+      "frequency table (ansCodedBits) plus %u bits of final states and the coefficients once "
+      "per block\n",
+      samples, static_cast<unsigned>(ans_final_state_bits));
+  std::printf("%-13s %-13s %8s %8s %8s %8s %9s %9s\n", "data set", "mode", "first", "bits", "H0",
+              "bits/H0", "enc MB/s", "dec MB/s");
   bool all = true;
   std::vector<SetSummary> summaries;
   for (RealisticSet const& set : realisticSets(samples)) {
@@ -296,8 +383,9 @@ bool printPredictiveModes(std::size_t samples) {
     std::vector<ModeResult> modes;
     for (unsigned order = 0; order <= max_predictor_order; ++order)
       modes.push_back(codeMode(train_counts, test_counts, test, order, set.adc_bits));
-    LpcPredictor lpc;
-    modes.push_back(codeLpcMode(train, test, lpc));
+    LpcSetup const lpc = fitOnTraining(train, test);
+    modes.push_back(codeLpcMode(lpc, test));
+    modes.push_back(codeLpcAnsMode(lpc, test));
     std::size_t chosen = 0;
     for (std::size_t i = 0; i < modes.size(); ++i) {
       if (modes[i].train_bits < modes[chosen].train_bits) chosen = i;
@@ -305,11 +393,12 @@ bool printPredictiveModes(std::size_t samples) {
     }
     for (std::size_t i = 0; i < modes.size(); ++i) {
       ModeResult const& m = modes[i];
-      std::printf("%-13s %-13s %8.3f %8.3f %8.3f %9.1f %9.1f%s%s\n", set.name.c_str(),
-                  (modeName(m.order) + (i == chosen ? " *" : "")).c_str(), m.bits_per_sample,
-                  m.entropy, m.bits_per_sample / m.entropy, m.enc_mb_s, m.dec_mb_s,
-                  m.round_trip ? "" : "  ROUND TRIP FAILED",
-                  m.order == lpc_mode ? lpcText(lpc).c_str() : "");
+      std::printf("%-13s %-13s %8.3f %8.3f %8.3f %8.3f %9.1f %9.1f%s%s\n", set.name.c_str(),
+                  (modeName(m.mode) + (i == chosen ? " *" : "")).c_str(),
+                  static_cast<double>(m.train_bits) / static_cast<double>(train.size()),
+                  m.bits_per_sample, m.entropy, m.bits_per_sample / m.entropy, m.enc_mb_s,
+                  m.dec_mb_s, m.round_trip ? "" : "  ROUND TRIP FAILED",
+                  m.mode >= lpc_mode ? lpcText(lpc.fit.predictor).c_str() : "");
     }
     std::vector<ExternalResult> const ext = externalCoders(test.data(), test.size());
     summaries.push_back({set.name, modes[chosen], ext[0].bits_per_sample, ext[1].bits_per_sample,

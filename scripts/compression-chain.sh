@@ -5,16 +5,21 @@
 #                      as Huffman tables for sample values, for differences,
 #                      for the residuals of the predictors of orders 2 and 3
 #                      and for those of the fitted linear predictor (with its
-#                      coefficients in probsdaqV1720_lpc.txt);
+#                      coefficients in probsdaqV1720_lpc.txt), and a rANS
+#                      frequency table of the latter's residuals
+#                      (probsdaqV1720_ans_lpc.txt);
 #   2. compress.fcl    EVENTS simulated events compressed in the coding whose
-#                      table codes the statistics sample in fewest bits
-#                      (exactly, by the statistics job's summary), written to the data
-#                      file compressed.art (compressed V1720 data, trigger and
-#                      TDC fragments; no raw V1720 data);
+#                      table codes the statistics sample in fewest bits per
+#                      sample (exactly, by the statistics job's summary),
+#                      written to the data file compressed.art (compressed
+#                      V1720 data, trigger and TDC fragments; no raw V1720
+#                      data);
 #   3. decompress.fcl  the data file read back, decompressed, checked by the
 #                      consistency filter, dumped, and every rebuilt fragment
 #                      compared bit for bit with the original, made again by
-#                      replaying the simulation.
+#                      replaying the simulation; the code table is the one
+#                      recorded in the data file, checked against the table
+#                      file of the prefix codes (lpc_ans names none).
 # Ends with a summary; exits 1 when a job fails, a fragment differs from its
 # original or the filter rejects an event.
 #
@@ -22,7 +27,9 @@
 # (build/main-job) receives every file; EVENTS (1000) and STAT_EVENTS (200)
 # are the event counts; CODING (auto) chooses the coding: "auto" takes the
 # smallest by the statistics, "values", "diffs" (also "differences"),
-# "order2", "order3" or "lpc" force one; directories in FHICL_FILE_PATH are searched for job files before jobs/
+# "order2", "order3", "lpc" or "lpc_ans" (the fitted predictor's residuals
+# with the rANS coder) force one; directories in FHICL_FILE_PATH are
+# searched for job files before jobs/
 # (to run the chain with other simulation settings). Installed, the programs
 # and job files are the installation's and OUT defaults to ./main-job.
 set -euo pipefail
@@ -38,10 +45,10 @@ EVENTS=${EVENTS:-1000}
 STAT_EVENTS=${STAT_EVENTS:-200}
 CODING=${CODING:-auto}
 case "$CODING" in
-  auto | values | differences | order2 | order3 | lpc) ;;
+  auto | values | differences | order2 | order3 | lpc | lpc_ans) ;;
   diffs) CODING=differences ;;
   *)
-    echo "CODING must be auto, values, diffs (also differences), order2, order3 or lpc, not '$CODING'" >&2
+    echo "CODING must be auto, values, diffs (also differences), order2, order3, lpc or lpc_ans, not '$CODING'" >&2
     exit 2
     ;;
 esac
@@ -65,7 +72,8 @@ run_art() {
 
 # Field $2 of the line of coding $1 in the statistics job's summary file: the
 # exact size of the statistics sample coded with each table written (the sum
-# of count times code length over the samples seen).
+# of count times code length over the samples seen; for lpc_ans the
+# information content with the frequency table).
 summary_field() {
   awk -v c="$1" -v f="$2" '$1 == c { for (i = 2; i < NF; ++i) if ($i == f) print $(i + 1) }' \
     probsdaqV1720_summary.txt
@@ -99,11 +107,12 @@ BITS_DIFFS=$(bits_per_sample differences)
 BITS_ORDER2=$(bits_per_sample order2)
 BITS_ORDER3=$(bits_per_sample order3)
 BITS_LPC=$(bits_per_sample lpc)
+BITS_LPC_ANS=$(bits_per_sample lpc_ans)
 if [ "$CODING" = auto ]; then
   # The coding of fewest bits on the statistics sample, compared exactly.
   CODING=$(awk '$1 == "smaller" { print $2 }' probsdaqV1720_summary.txt)
   case "$CODING" in
-    values | differences | order2 | order3 | lpc) ;;
+    values | differences | order2 | order3 | lpc | lpc_ans) ;;
     *) echo "no coding named in $OUT/probsdaqV1720_summary.txt" >&2; exit 1 ;;
   esac
   HOW="the smallest"
@@ -113,15 +122,21 @@ fi
 case "$CODING" in
   values) USE_DIFFS=false TABLE=probsdaqV1720_huff_reg.txt CODED="sample values" ;;
   differences) USE_DIFFS=true TABLE=probsdaqV1720_huff_diff.txt CODED="differences" ;;
+  lpc_ans) USE_DIFFS=false TABLE=probsdaqV1720_ans_lpc.txt CODED="lpc_ans residuals" ;;
   *) USE_DIFFS=false TABLE=probsdaqV1720_huff_$CODING.txt CODED="$CODING residuals" ;;
 esac
-# The fitted predictor's coefficients, for the lpc coding only.
+# The fitted predictor's coefficients, for the lpc codings only.
 LPC_LINE=
-if [ "$CODING" = lpc ]; then
+if [ "$CODING" = lpc ] || [ "$CODING" = lpc_ans ]; then
   LPC_LINE='physics.producers.huffV1720.lpc_file: "probsdaqV1720_lpc.txt"'
-  CODED="lpc residuals (order $(awk '$1 == "order" { print $2 }' probsdaqV1720_lpc.txt))"
+  CODED="$CODED (order $(awk '$1 == "order" { print $2 }' probsdaqV1720_lpc.txt))"
 fi
-SIZES_LINE="sample values $BITS_VALUES, differences $BITS_DIFFS, order2 $BITS_ORDER2, order3 $BITS_ORDER3, lpc $BITS_LPC bits/sample"
+# The decompression reads the table recorded in the data file; naming the
+# table file as well makes it check the two agree. A frequency table is
+# taken from the data file alone.
+UNHUFF_TABLE_LINE="physics.producers.unhuffV1720.table_file: \"$TABLE\""
+[ "$CODING" != lpc_ans ] || UNHUFF_TABLE_LINE=
+SIZES_LINE="sample values $BITS_VALUES, differences $BITS_DIFFS, order2 $BITS_ORDER2, order3 $BITS_ORDER3, lpc $BITS_LPC, lpc_ans $BITS_LPC_ANS bits/sample"
 echo "   $SIZES_LINE: coding $CODED ($HOW)"
 
 # The job files with the chosen coding.
@@ -134,7 +149,7 @@ $LPC_LINE
 EOF
 cat >decompress-job.fcl <<EOF
 #include "decompress.fcl"
-physics.producers.unhuffV1720.table_file: "$TABLE"
+$UNHUFF_TABLE_LINE
 EOF
 
 echo "== 2/3 compress $EVENTS simulated events into compressed.art (compress.fcl)"
@@ -187,7 +202,8 @@ for f in compressed.art probsdaqV1720_huff_reg.txt probsdaqV1720_huff_reg_rev.tx
   probsdaqV1720_probs_diff.txt probsdaqV1720_huff_order2.txt probsdaqV1720_huff_order2_rev.txt \
   probsdaqV1720_probs_order2.txt probsdaqV1720_huff_order3.txt probsdaqV1720_huff_order3_rev.txt \
   probsdaqV1720_probs_order3.txt probsdaqV1720_huff_lpc.txt probsdaqV1720_huff_lpc_rev.txt \
-  probsdaqV1720_probs_lpc.txt probsdaqV1720_lpc.txt probsdaqV1720_summary.txt compress-job.fcl decompress-job.fcl \
+  probsdaqV1720_probs_lpc.txt probsdaqV1720_lpc.txt probsdaqV1720_ans_lpc.txt \
+  probsdaqV1720_summary.txt compress-job.fcl decompress-job.fcl \
   dump.txt statistics.log compress.log decompress.log; do
   [ -e "$f" ] && printf '  %-34s %s\n' "$f" "$(mb "$(stat -c %s "$f")")"
 done

@@ -1,9 +1,11 @@
 // The compression chain on simulated events, as three art jobs: gather code
 // statistics and write the tables; simulate again with the same seed, compress
 // with each table (sample values, differences, the predictors of orders 2 and
-// 3) and write raw and compressed products to a data file; read the file,
-// decompress and compare every rebuilt fragment with the stored raw one bit
-// for bit.
+// 3, the fitted predictor with its prefix code and with its rANS frequency
+// table) and write raw and compressed products to a data file; read the
+// file, decompress (with the table recorded in the file, checked against the
+// named table file of a prefix code) and compare every rebuilt fragment with
+// the stored raw one bit for bit.
 #include "CompressionJob_test.hh"
 
 #include <gtest/gtest.h>
@@ -23,12 +25,22 @@ std::string compressor(std::string const& table, std::string const& coding) {
   return "{ module_type: TarnCompression instance_name: V1720 table_file: \"" + table +
          "\" use_diffs: " + (coding == "differences" ? "true" : "false") + " coding: \"" + coding +
          "\" perf_print: true" +
-         (coding == "lpc" ? std::string(" lpc_file: \"probsdaqV1720_lpc.txt\"") : "") + " }";
+         (coding.rfind("lpc", 0) == 0 ? std::string(" lpc_file: \"probsdaqV1720_lpc.txt\"") : "") +
+         " }";
 }
 
+// The decompressor takes the recorded table; an empty `table` names no file.
 std::string decompressor(std::string const& label, std::string const& table) {
-  return "{ module_type: TarnDecompression compressed_label: " + label +
-         " instance_name: V1720 table_file: \"" + table + "\" }";
+  return "{ module_type: TarnDecompression compressed_label: " + label + " instance_name: V1720" +
+         (table.empty() ? std::string() : " table_file: \"" + table + "\"") + " }";
+}
+
+// The table file the statistics job wrote for coding.
+std::string tableFile(std::string const& coding) {
+  if (coding == "lpc_ans") return "probsdaqV1720_ans_lpc.txt";
+  if (coding == "values") return "probsdaqV1720_huff_reg.txt";
+  if (coding == "differences") return "probsdaqV1720_huff_diff.txt";
+  return "probsdaqV1720_huff_" + coding + ".txt";
 }
 
 std::string comparison(std::string const& label) {
@@ -48,13 +60,9 @@ TEST(CompressionChain, SimulateBuildTablesCompressStoreReadDecompressCompare) {
   // One compressed product per file: a data file whose events hold two
   // products of one type and instance under different labels cannot be read
   // back yet (the input declares them as a duplicate).
-  for (std::string const coding : {"values", "differences", "order2", "order3", "lpc"}) {
+  for (std::string const coding : {"values", "differences", "order2", "order3", "lpc", "lpc_ans"}) {
     SCOPED_TRACE(coding);
-    std::string const table = "probsdaqV1720_huff_" +
-                              (coding == "values"        ? std::string("reg")
-                               : coding == "differences" ? "diff"
-                                                         : coding) +
-                              ".txt";
+    std::string const table = tableFile(coding);
     std::string const file = coding + ".art";
     Job compress;
     compress.process = "Compress";
@@ -76,7 +84,8 @@ TEST(CompressionChain, SimulateBuildTablesCompressStoreReadDecompressCompare) {
     Job decompress;
     decompress.process = "Decompress";
     decompress.source = "{ module_type: RootInput fileNames: [\"" + file + "\"] }";
-    decompress.producers = "unhuff: " + decompressor("huff", table);
+    decompress.producers =
+        "unhuff: " + decompressor("huff", coding == "lpc_ans" ? std::string() : table);
     decompress.analyzers = "cmp: " + comparison("unhuff");
     decompress.path = "unhuff";
     decompress.end_path = "cmp";

@@ -101,6 +101,12 @@ TEST(MainJobChain, SimulatedEventsComeBackBitForBitWithEveryCoding) {
                             "physics.producers.huffV1720.table_file: "
                             "\"probsdaqV1720_huff_lpc.txt\"\n"
                             "physics.producers.huffV1720.lpc_file: \"probsdaqV1720_lpc.txt\""},
+                           {"lpc_ans",
+                            "use_diffs: false\n"
+                            "physics.producers.huffV1720.coding: \"lpc_ans\"\n"
+                            "physics.producers.huffV1720.table_file: "
+                            "\"probsdaqV1720_ans_lpc.txt\"\n"
+                            "physics.producers.huffV1720.lpc_file: \"probsdaqV1720_lpc.txt\""},
                            {"auto", ""}}) {
     SCOPED_TRACE(c.coding);
     ScratchDir dir;
@@ -123,14 +129,21 @@ TEST(MainJobChain, SimulatedEventsComeBackBitForBitWithEveryCoding) {
       EXPECT_TRUE(contains(job, c.job)) << job;
     else
       EXPECT_TRUE(contains(job, "coding: \"" + coded + "\"")) << job << "\nsmallest: " << coded;
+    // The rANS coder comes nearest the residuals' entropy: the smallest here.
+    if (!*c.job) EXPECT_EQ(coded, "lpc_ans");
+    // The decompression checks a prefix code's recorded table against its
+    // file; a frequency table is taken from the data file alone.
+    std::string const unhuff = readFile(dir.file("decompress-job.fcl"));
+    EXPECT_EQ(contains(unhuff, "table_file"), coded != "lpc_ans") << unhuff;
     EXPECT_TRUE(contains(r.out, std::string(*c.job ? "(as asked)" : "(the smallest)"))) << r.out;
     // Every coding's exact size is in the summary and in the chain's output.
-    for (char const* line :
-         {"values samples 4800 bits ", "differences samples 4800 bits ",
-          "order2 samples 4800 bits ", "order3 samples 4800 bits ", "lpc samples 4800 bits "})
+    for (char const* line : {"values samples 4800 bits ", "differences samples 4800 bits ",
+                             "order2 samples 4800 bits ", "order3 samples 4800 bits ",
+                             "lpc samples 4800 bits ", "lpc_ans samples 4800 bits "})
       EXPECT_TRUE(contains(readFile(dir.file("probsdaqV1720_summary.txt")), line)) << line;
     EXPECT_TRUE(contains(r.out, "order2 ")) << r.out;
     EXPECT_TRUE(contains(r.out, ", lpc ")) << r.out;
+    EXPECT_TRUE(contains(r.out, ", lpc_ans ")) << r.out;
     EXPECT_TRUE(std::filesystem::file_size(dir.file("compressed.art")) > 0);
   }
 }

@@ -3,10 +3,11 @@
 // difference of successive samples and the residuals of the fixed predictors
 // of orders 2 and 3 (tarndaq/Compression/Predictor.hh; each channel block of a
 // fragment predicted from its own first sample, as the compression producer
-// codes them) in the fragments of one digitizer model; at the end of each run
-// it builds a Huffman table from each distribution and writes, into the
-// working directory, files named by the prefix <module label><raw
-// label><instance>:
+// codes them) and of a fitted linear predictor in the fragments of one
+// digitizer model; at the end of each run it builds a Huffman table from each
+// distribution, and a rANS frequency table from the fitted predictor's, and
+// writes, into the working directory, files named by the prefix <module
+// label><raw label><instance>:
 //   _huff_reg.txt / _huff_reg_rev.txt    sample-value table, table and wire form
 //   _huff_diff.txt / _huff_diff_rev.txt  difference table, table and wire form
 //   _probs_diff.txt / _probs_reg.txt     the weights the tables are built from,
@@ -23,6 +24,12 @@
 //   _lpc.txt                             that predictor (order, shift,
 //                                        coefficients), which the compression
 //                                        producer's lpc_file names
+//   _ans_lpc.txt                         the frequency table of the same
+//                                        residuals (tarndaq/Compression/Ans.hh,
+//                                        built from the observed counts the
+//                                        lpc table is built from, start counts
+//                                        left out, weighted by unseen_share),
+//                                        the table file of coding "lpc_ans"
 // and _summary.txt, with the exact size of the counted samples coded with
 // each table written (the sum of count times code length over the samples
 // seen, start counts and weighting left out), one line per coding
@@ -31,13 +38,20 @@
 //   order2 samples <n> bits <b> bits_per_sample <b/n>
 //   order3 samples <n> bits <b> bits_per_sample <b/n>
 //   lpc samples <n> bits <b> bits_per_sample <b/n>
-// and a last line "smaller <coding>" naming the coding of fewest bits (of
-// equal sizes the first in this order), which the main job's automatic
-// choice takes. The fitted predictor is chosen among candidates of every
-// order 1 .. 8 by the same exact size of its table on the samples; the fit
-// keeps the first 2^24 samples of the job (32 MiB) to count every
-// candidate's residuals, so beyond them its line counts fewer samples than
-// the others and the choice compares bits per sample.
+//   lpc_ans samples <n> bits <b> bits_per_sample <b/n>
+// where the lpc_ans line counts the lpc line's samples and its bits are
+// ansCodedBits: the information content of their residuals with the
+// frequency table, which is the exact size of the coded symbols, as a rANS
+// coder's size is its information content. Every coded entry (a compressed
+// fragment) adds the coder's final states (ans_states x 32 bits: 512) and
+// its rounding to 16-bit words, left out here as the other lines leave out
+// the compressed product's headers. A last line "smaller <coding>" names the
+// coding of fewest bits per sample (of equal sizes the first in this order),
+// which the main job's automatic choice takes. The fitted predictor is chosen
+// among candidates of every order 1 .. 8 by the same exact size of its table
+// on the samples; the fit keeps the first 2^24 samples of the job (32 MiB) to
+// count every candidate's residuals, so beyond them its lines count fewer
+// samples than the others and the choice compares bits per sample.
 // The counts are never reset, so every end of run rewrites the files from all
 // events seen so far.
 //
@@ -61,6 +75,7 @@
 #include "artdaq-core/Data/Fragment.hh"
 #include "fhiclcpp/ParameterSet.h"
 #include "tarndaq/ArtModules/CodingMode.hh"
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
 #include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
@@ -154,9 +169,10 @@ class TarnProbCalculator : public art::EDAnalyzer {
   // error, a fragment whose header does not fit its payload with "BadFragment".
   void analyze(art::Event const& e) override;
   void endSubRun(art::SubRun const&) override {}
-  // Builds the four tables and writes the files. Throws
-  // std::runtime_error "no open of probs file" (or "... summary file") when
-  // a file cannot be opened, and the errors of the table builder.
+  // Builds the tables and writes the files. Throws std::runtime_error "no
+  // open of probs file" (or "... summary file") when a file cannot be
+  // opened, cet::exception "FileOpenError" when the frequency table cannot be
+  // written, and the errors of the table builders.
   void endRun(art::Run const& r) override;
 
  private:
@@ -169,11 +185,16 @@ class TarnProbCalculator : public art::EDAnalyzer {
   // Fits the linear predictor and writes its table, its files and the
   // predictor file. Throws as endRun and the predictor file's "LpcFileError".
   LpcFit writeLpc() const;
+  // Writes the frequency table of the fitted predictor's residual counts and
+  // returns their size coded with it. Throws as endRun, the table builder's
+  // "CountWeighting" and "AnsTable", and writeAnsFile's "FileOpenError".
+  std::uint64_t writeAns(LpcFit const& lpc) const;
   // Writes the summary file: the observed samples coded with each table
   // (values, differences, then the predictor orders, then the fitted
-  // predictor).
+  // predictor with its prefix code and with its frequency table, ans_bits).
   void writeSummary(HuffmanTable const& reg_table, HuffmanTable const& diff_table,
-                    std::vector<HuffmanTable> const& order_tables, LpcFit const& lpc) const;
+                    std::vector<HuffmanTable> const& order_tables, LpcFit const& lpc,
+                    std::uint64_t ans_bits) const;
 
   std::string const mod_label_;
   std::string const raw_label_;
@@ -194,6 +215,7 @@ class TarnProbCalculator : public art::EDAnalyzer {
   std::vector<OrderFiles> order_files_;
   OrderFiles lpc_files_;
   std::string lpc_file_;
+  std::string ans_file_;
   std::string summary_file_;
 };
 
@@ -214,6 +236,7 @@ TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
       huff_file_diff_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff_rev.txt"),
       lpc_files_(mod_label_ + raw_label_ + inst_name_, "lpc"),
       lpc_file_(mod_label_ + raw_label_ + inst_name_ + "_lpc.txt"),
+      ans_file_(mod_label_ + raw_label_ + inst_name_ + "_ans_lpc.txt"),
       summary_file_(mod_label_ + raw_label_ + inst_name_ + "_summary.txt") {
   for (unsigned k : predictive_orders)
     order_files_.emplace_back(mod_label_ + raw_label_ + inst_name_, k);
@@ -249,7 +272,8 @@ void TarnProbCalculator::endRun(art::Run const&) {
   std::vector<HuffmanTable> order_tables;
   for (std::size_t i = 0; i < predictive_orders.size(); ++i)
     order_tables.push_back(writeOrder(predictive_orders[i], order_files_[i]));
-  writeSummary(reg_table, diff_table, order_tables, writeLpc());
+  LpcFit const lpc = writeLpc();
+  writeSummary(reg_table, diff_table, order_tables, lpc, writeAns(lpc));
 }
 
 HuffmanTable TarnProbCalculator::writeOrder(unsigned k, OrderFiles const& files) const {
@@ -267,6 +291,12 @@ LpcFit TarnProbCalculator::writeLpc() const {
   return fit;
 }
 
+std::uint64_t TarnProbCalculator::writeAns(LpcFit const& lpc) const {
+  AnsFrequencies const freqs = buildAnsFrequencies(lpc.counts, unseen_share_);
+  writeAnsFile(freqs, ans_file_);
+  return ansCodedBits(freqs, lpc.counts);
+}
+
 HuffmanTable TarnProbCalculator::writeWeighted(SymsVec weights, OrderFiles const& files) const {
   // A start count of 1 for every symbol, as ProbCalculator gives values and
   // differences.
@@ -280,7 +310,7 @@ HuffmanTable TarnProbCalculator::writeWeighted(SymsVec weights, OrderFiles const
 
 void TarnProbCalculator::writeSummary(HuffmanTable const& reg_table, HuffmanTable const& diff_table,
                                       std::vector<HuffmanTable> const& order_tables,
-                                      LpcFit const& lpc) const {
+                                      LpcFit const& lpc, std::uint64_t ans_bits) const {
   SymsVec reg, diff;
   calc_reg_.observed(reg);
   calc_diff_.observed(diff);
@@ -297,6 +327,7 @@ void TarnProbCalculator::writeSummary(HuffmanTable const& reg_table, HuffmanTabl
                      order_tables[i].codedBits(residualSyms(residuals_, k))});
   }
   sizes.push_back({"lpc", lpc.samples, lpc.bits});
+  sizes.push_back({"lpc_ans", lpc.samples, ans_bits});
   // a codes in fewer bits per sample than b (exactly, in 128-bit products).
   auto fewer = [](Size const& a, Size const& b) {
     return static_cast<unsigned __int128>(a.bits) * b.samples <

@@ -1,9 +1,11 @@
 // TarnProbCalculator and TarnExpProbs in art jobs: the table and count files
-// of every coding and their contents, runs without events, counts kept over several runs, weighted
-// counts and the exact coded sizes of the summary, the summary and histogram
-// lines, and rejected board kinds and settings.
+// of every coding (the rANS frequency table included) and their contents,
+// runs without events, counts kept over several runs, weighted counts and
+// the exact coded sizes of the summary, the summary and histogram lines, and
+// rejected board kinds and settings.
 #include "CompressionJob_test.hh"
 
+#include "tarndaq/Compression/Ans.hh"
 #include "tarndaq/Compression/HuffmanTable.hh"
 #include "tarndaq/Compression/Lpc.hh"
 #include "tarndaq/Compression/Predictor.hh"
@@ -148,11 +150,28 @@ TEST(TarnProbCalculator, RunWithoutEventsAndOtherBoardKinds) {
   }
 }
 
-// The summary file's lines: coding -> (samples, bits), and the smaller coding.
+// The summary file's lines: coding -> (samples, bits), the codings in the
+// order of the lines, and the smaller coding.
 struct Summary {
   std::map<std::string, std::pair<uint64_t, uint64_t>> sizes;
+  std::vector<std::string> order;
   std::string smaller;
 };
+
+// The first coding of fewest bits per sample in the summary, other than
+// `except`.
+std::string smallestExcept(Summary const& s, std::string const& except) {
+  std::string best;
+  for (std::string const& coding : s.order) {
+    if (coding == except) continue;
+    auto const [n, b] = s.sizes.at(coding);
+    if (best.empty()) best = coding;
+    auto const [best_n, best_b] = s.sizes.at(best);
+    if (static_cast<unsigned __int128>(b) * best_n < static_cast<unsigned __int128>(best_b) * n)
+      best = coding;
+  }
+  return best;
+}
 
 Summary readSummary(std::string const& file) {
   Summary s;
@@ -170,6 +189,7 @@ Summary readSummary(std::string const& file) {
     EXPECT_EQ(w1 + w2 + w3, "samplesbitsbits_per_sample") << line;
     EXPECT_NEAR(per, n ? static_cast<double>(b) / n : 0.0, 1e-4) << line;
     s.sizes[coding] = {n, b};
+    s.order.push_back(coding);
   }
   return s;
 }
@@ -230,12 +250,16 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
     char const* setting;
     double share;
     char const* smaller;
+    char const* smaller_prefix_code;  // the smaller coding but lpc_ans
   };
+  // Weighted, the rANS coder of the fitted predictor's residuals beats every
+  // prefix code; with start counts the unseen residuals, whose weight goes
+  // to the escape, cost it too much.
   for (auto const& c :
-       std::vector<Case>{{&noise, "", tarn::unweighted_share, "values"},
-                         {&noise, "unseen_share: 1", tarn::unweighted_share, "values"},
-                         {&noise, "unseen_share: 0.001", 0.001, "differences"},
-                         {&smooth, "unseen_share: 0.001", 0.001, "order2"}}) {
+       std::vector<Case>{{&noise, "", tarn::unweighted_share, "values", "values"},
+                         {&noise, "unseen_share: 1", tarn::unweighted_share, "values", "values"},
+                         {&noise, "unseen_share: 0.001", 0.001, "lpc_ans", "differences"},
+                         {&smooth, "unseen_share: 0.001", 0.001, "lpc_ans", "order2"}}) {
     SCOPED_TRACE(std::string(c.data == &noise ? "noise " : "swing ") + c.setting);
     ScratchDir dir;
     std::string const analyzer =
@@ -244,7 +268,7 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
     ASSERT_EQ(r.status, 0) << r.err;
     expectFiles(dir, "statsdaqV1720", 12, c.data->d.samples, 2, c.share);
     Summary const s = readSummary(dir.file("statsdaqV1720_summary.txt"));
-    ASSERT_EQ(s.sizes.size(), 5u);
+    ASSERT_EQ(s.sizes.size(), 6u);
     uint64_t const reg_bits = bitsWith(dir.file("statsdaqV1720_huff_reg.txt"), c.data->obs_reg);
     uint64_t const diff_bits = bitsWith(dir.file("statsdaqV1720_huff_diff.txt"), c.data->obs_diff);
     EXPECT_EQ(s.sizes.at("values"), std::make_pair(uint64_t{6000}, reg_bits));
@@ -273,7 +297,15 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
     uint64_t const lpc_bits = bitsWith(dir.file("statsdaqV1720_huff_lpc.txt"), lpc_counts);
     EXPECT_EQ(s.sizes.at("lpc"), std::make_pair(uint64_t{6000}, lpc_bits));
     sizes += ", lpc " + std::to_string(lpc_bits) + " of order " + std::to_string(lpc.order());
+    // The frequency table of the same residual counts, and their size with it.
+    tarn::AnsFrequencies const ans = tarn::readAnsFile(dir.file("statsdaqV1720_ans_lpc.txt"));
+    EXPECT_EQ(tarn::ansProblem(ans), "");
+    EXPECT_TRUE(ans == tarn::buildAnsFrequencies(counts, c.share));
+    uint64_t const ans_bits = tarn::ansCodedBits(ans, counts);
+    EXPECT_EQ(s.sizes.at("lpc_ans"), std::make_pair(uint64_t{6000}, ans_bits));
+    sizes += ", lpc_ans " + std::to_string(ans_bits);
     EXPECT_EQ(s.smaller, c.smaller) << sizes;
+    EXPECT_EQ(smallestExcept(s, "lpc_ans"), c.smaller_prefix_code) << sizes;
     for (char const* table : {"statsdaqV1720_huff_reg.txt", "statsdaqV1720_huff_diff.txt",
                               "statsdaqV1720_huff_order2.txt", "statsdaqV1720_huff_order3.txt",
                               "statsdaqV1720_huff_lpc.txt"})
@@ -302,6 +334,15 @@ TEST(TarnProbCalculator, Errors) {
   EXPECT_NE(r.err.find("no open of probs file"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("statsdaqV1720_huff_diff_rev.txt")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("statsdaqV1720_probs_reg.txt")));
+  std::filesystem::remove(dir.file("statsdaqV1720_probs_diff.txt"));
+
+  // The frequency table cannot be written: the job fails before the summary.
+  std::filesystem::create_directory(dir.file("statsdaqV1720_ans_lpc.txt"));
+  auto const a = runJob(dir, statsJob({"1 1 1"}, {}, prob_calc));
+  EXPECT_NE(a.status, 0);
+  EXPECT_NE(a.err.find("FileOpenError"), std::string::npos) << a.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("statsdaqV1720_lpc.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("statsdaqV1720_summary.txt")));
 
   for (char const* share : {"0", "1.5", "-1"}) {
     auto const b = runJob(dir, statsJob({"1 1 1"}, {},

@@ -26,36 +26,46 @@ constexpr unsigned raw_step_bits = 8;
 
 // The encoder's output, written from the end of a buffer towards its start.
 // Bytes are copied, so that the 16-bit words may live in 64-bit ones.
+// put_if writes the word below the last one whatever `when` says and keeps
+// it only when true, so that the unpredictable renormalisation costs no
+// branch. Below the stream lie the header's words, written last, so that
+// even the lowest such write stays in the buffer.
 struct BackWriter {
   unsigned char* pos;
-  void put(std::uint16_t w) {
-    pos -= sizeof w;
-    std::memcpy(pos, &w, sizeof w);
+  void put_if(bool when, std::uint16_t w) {
+    std::memcpy(pos - sizeof w, &w, sizeof w);
+    pos -= when ? sizeof w : 0;
   }
 };
 
-inline void encodeStep(std::uint32_t& x, std::uint32_t start, std::uint32_t freq,
-                       unsigned scale_bits, BackWriter& out) {
+// One symbol of frequency c.freq and start slot c.start into x.
+inline void encodeSymbol(std::uint32_t& x, AnsEncoder::Code const& c, BackWriter& out) {
   // 64 bits: a lone escape of frequency 2^12 reaches 2^32.
-  std::uint64_t const x_max = std::uint64_t{(ans_low >> scale_bits) << 16} * freq;
-  if (x >= x_max) {
-    out.put(static_cast<std::uint16_t>(x));
-    x >>= 16;
-  }
-  x = ((x / freq) << scale_bits) + x % freq + start;
+  bool const move = x >= std::uint64_t{c.freq} << (32 - ans_scale_bits);
+  out.put_if(move, static_cast<std::uint16_t>(x));
+  x = move ? x >> 16 : x;
+  std::uint32_t const q = x / c.freq;
+  x = (q << ans_scale_bits) + (x - q * c.freq) + c.start;
+}
+
+// One raw 8-bit step (frequency 1 of 256) of value v into x.
+inline void encodeRaw(std::uint32_t& x, std::uint32_t v, BackWriter& out) {
+  bool const move = x >= std::uint32_t{1} << (32 - raw_step_bits);
+  out.put_if(move, static_cast<std::uint16_t>(x));
+  x = move ? x >> 16 : x;
+  x = (x << raw_step_bits) + v;
 }
 
 }  // namespace
 
-AnsEncoder::AnsEncoder(AnsFrequencies const& f) : code_(65536, 0) {
+AnsEncoder::AnsEncoder(AnsFrequencies const& f) : code_(65536) {
   checkAnsFrequencies(f, "ANS encoder");
   std::uint32_t start = 0;
   for (std::size_t i = 0; i < f.symbols.size(); ++i) {
-    code_[f.symbols[i]] = f.freqs[i] | start << 16;
+    code_[f.symbols[i]] = Code{f.freqs[i], start};
     start += f.freqs[i];
   }
-  escape_start_ = start;
-  escape_freq_ = f.escape;
+  escape_ = Code{f.escape, start};
 }
 
 reg_type AnsEncoder::operator()(adc_type const* first, adc_type const* last, DataVec& out) const {
@@ -72,14 +82,14 @@ reg_type AnsEncoder::operator()(adc_type const* first, adc_type const* last, Dat
   for (std::size_t i = n; i-- > 0;) {
     std::uint32_t& s = x[i % ans_states];
     adc_type const sym = first[i];
-    std::uint32_t const c = code_[sym];
-    if (c != 0) {
-      encodeStep(s, c >> 16, c & 0xFFFF, ans_scale_bits, w);
+    Code const& c = code_[sym];
+    if (c.freq != 0) {
+      encodeSymbol(s, c, w);
       continue;
     }
-    encodeStep(s, sym >> raw_step_bits, 1, raw_step_bits, w);
-    encodeStep(s, sym & 0xFF, 1, raw_step_bits, w);
-    encodeStep(s, escape_start_, escape_freq_, ans_scale_bits, w);
+    encodeRaw(s, sym >> raw_step_bits, w);
+    encodeRaw(s, sym & 0xFF, w);
+    encodeSymbol(s, escape_, w);
   }
   std::size_t const words = static_cast<std::size_t>(lanes_end - w.pos) / 2;
   std::memmove(lanes, w.pos, 2 * words);

@@ -115,12 +115,16 @@ class AnsEncoder {
   // Returns the bit count (0 for an empty input).
   reg_type operator()(adc_type const* first, adc_type const* last, DataVec& out) const;
 
+  // What coding a symbol needs (Ans.cc): a frequency of 0 means the symbol
+  // is escaped.
+  struct Code {
+    std::uint32_t freq = 0;
+    std::uint32_t start = 0;
+  };
+
  private:
-  // Per symbol: frequency in the low 16 bits, start slot in the high 16; a
-  // frequency of 0 means the symbol is escaped.
-  std::vector<std::uint32_t> code_;
-  std::uint32_t escape_start_;
-  std::uint32_t escape_freq_;
+  std::vector<Code> code_;
+  Code escape_;
 };
 
 // Decodes what AnsEncoder coded with the same table.
@@ -152,8 +156,8 @@ class AnsDecoder {
                   adc_type const* out_end, bool vector) const;
   // One symbol of state s, escapes included, every word read checked.
   adc_type decodeOne(std::uint32_t& s, WordReader& r) const;
-  // Symbols 0 .. of out in groups of eight while the words left cannot run
-  // out (AVX2); returns how many, a multiple of eight.
+  // Symbols 0 .. of out sixteen at a time while the words left cannot run
+  // out (AVX2); returns how many, a multiple of sixteen.
   std::size_t decodeVector(std::uint32_t (&x)[ans_states], WordReader& r, adc_type* out,
                            std::size_t n) const;
 

@@ -139,32 +139,46 @@ __attribute__((target("avx2"))) inline bool vectorGroup(__m256i& x, std::uint32_
   return true;
 }
 
+// The eight states of v given to decode(lanes) as an array and back.
+template <class Decode>
+__attribute__((target("avx2"))) inline void laneByLane(__m256i& v, Decode decode) {
+  alignas(32) std::uint32_t lanes[group];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  decode(lanes);
+  v = _mm256_load_si256(reinterpret_cast<__m256i const*>(lanes));
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) std::size_t AnsDecoder::decodeVector(std::uint32_t (&x)[ans_states],
                                                                      WordReader& r, adc_type* out,
                                                                      std::size_t n) const {
-  __m256i v[2] = {_mm256_loadu_si256(reinterpret_cast<__m256i const*>(x)),
-                  _mm256_loadu_si256(reinterpret_cast<__m256i const*>(x + group))};
+  __m256i a = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(x));
+  __m256i b = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(x + group));
+  std::uint32_t const* const entries = entry_.data();
+  std::uint32_t const* const syms = sym_.data();
+  // A group that meets an escape goes one state at a time, every word read
+  // checked.
+  auto slow = [this, &r](std::uint32_t* lanes, unsigned char const*& p, adc_type* o) {
+    r.pos = static_cast<std::size_t>(p - r.base) / 2;
+    for (unsigned k = 0; k < group; ++k) o[k] = decodeOne(lanes[k], r);
+    p = r.base + 2 * r.pos;
+  };
+  unsigned char const* p = r.base + 2 * r.pos;
+  unsigned char const* const end = r.base + 2 * r.count;
   std::size_t i = 0;
-  unsigned g = 0;
-  // Every group reads at most eight words unless it meets an escape.
-  while (i + group <= n && r.pos + group <= r.count) {
-    unsigned char const* p = r.base + 2 * r.pos;
-    if (vectorGroup(v[g], entry_.data(), sym_.data(), p, out + i)) {
-      r.pos = static_cast<std::size_t>(p - r.base) / 2;
-    } else {
-      std::uint32_t lanes[group];
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v[g]);
-      for (unsigned k = 0; k < group; ++k) out[i + k] = decodeOne(lanes[k], r);
-      v[g] = _mm256_loadu_si256(reinterpret_cast<__m256i const*>(lanes));
-    }
-    i += group;
-    g ^= 1;
+  // Both groups together read at most sixteen words unless one meets an
+  // escape, which then reads checked.
+  while (i + ans_states <= n && end - p >= std::ptrdiff_t{2 * ans_states}) {
+    if (!vectorGroup(a, entries, syms, p, out + i))
+      laneByLane(a, [&](std::uint32_t* lanes) { slow(lanes, p, out + i); });
+    if (!vectorGroup(b, entries, syms, p, out + i + group))
+      laneByLane(b, [&](std::uint32_t* lanes) { slow(lanes, p, out + i + group); });
+    i += ans_states;
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), v[0]);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + group), v[1]);
-  // The scalar tail goes on with the state of symbol i.
+  r.pos = static_cast<std::size_t>(p - r.base) / 2;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x), a);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + group), b);
   return i;
 }
 

@@ -145,7 +145,7 @@ run "$BIN/daqctl" -h
 expect_status 0 "daqctl -h"
 
 # --- the compression chain: every CODING value, and a wrong one refused
-for coding in auto values diffs differences order2 order3 lpc; do
+for coding in auto values diffs differences order2 order3 lpc lpc_ans; do
   run env BUILD_DIR="$BUILD" OUT="$WORK/chain-$coding" EVENTS=3 STAT_EVENTS=3 CODING=$coding \
     bash "$SRC/scripts/compression-chain.sh"
   expect_status 0 "CODING=$coding compression-chain.sh"
@@ -156,7 +156,7 @@ for coding in auto values diffs differences order2 order3 lpc; do
     diffs | differences)
       grep -q 'differences coded (as asked)' out.txt || fail "CODING=$coding: not coding differences"
       ;;
-    order2 | order3 | lpc)
+    order2 | order3 | lpc | lpc_ans)
       grep -q "$coding residuals.* coded (as asked)" out.txt || fail "CODING=$coding: not coding $coding"
       ;;
     auto) grep -q 'coded (the smallest)' out.txt || fail "CODING=auto: no automatic choice" ;;
