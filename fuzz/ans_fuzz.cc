@@ -7,8 +7,8 @@
 // with "DecodeError"; the vector and the one-state-at-a-time paths agree on
 // the symbols and the error; and a stream that decodes, from states that
 // are all valid, is exactly what coding its symbols again gives.
+#include "fuzz/DecodeRun.hh"
 #include "fuzz/FixedTable.hh"
-#include "fuzz/FuzzSupport.hh"
 #include "tarndaq/Compression/Ans.hh"
 
 #include <algorithm>
@@ -18,21 +18,11 @@ using namespace tarn;
 
 namespace {
 
-struct Outcome {
-  std::vector<adc_type> out;
-  std::string error;  // empty when decoding succeeded
-};
-
+// Decodes into room symbols; a decoding must give every symbol.
 template <class Decode>
-Outcome run(std::size_t room, Decode decode) {
-  Outcome o;
-  o.out.assign(room, 0xA5A5);
-  try {
-    fuzz::require(decode(o.out.data(), o.out.data() + room) == room, "not every symbol given");
-  } catch (cet::exception const& e) {
-    fuzz::requireCategory(e, {"DecodeError"});
-    o.error = e.explain_self();
-  }
+fuzz::DecodeOutcome run(std::size_t room, Decode decode) {
+  fuzz::DecodeOutcome o = fuzz::runDecode(room, decode);
+  fuzz::require(!o.error.empty() || o.count == room, "not every symbol given");
   return o;
 }
 
@@ -78,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   DataVec const stream = in.restAsWords();
   reg_type const bit_count = std::min<reg_type>(asked, 64 * stream.size());
   AnsDecoder const decoder(*table);
-  Outcome const fast = run(room, [&](adc_type* b, adc_type const* e) {
+  fuzz::DecodeOutcome const fast = run(room, [&](adc_type* b, adc_type const* e) {
     return decoder(bit_count, stream.begin(), b, e);
   });
-  Outcome const plain = run(room, [&](adc_type* b, adc_type const* e) {
+  fuzz::DecodeOutcome const plain = run(room, [&](adc_type* b, adc_type const* e) {
     return decoder.scalar(bit_count, stream.begin(), b, e);
   });
   fuzz::require(fast.error.empty() == plain.error.empty(),
@@ -92,11 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   DataVec coded;
   reg_type const bits = AnsEncoder(*table)(fast.out.data(), fast.out.data() + room, coded);
   fuzz::require(bits == bit_count, "coding the symbols again gives another bit count");
-  for (reg_type w = 0; w * 64 < bits; ++w) {
-    reg_type const valid = std::min<reg_type>(64, bits - w * 64);
-    reg_type const mask = valid == 64 ? ~reg_type{0} : (reg_type{1} << valid) - 1;
-    fuzz::require((coded[w] & mask) == (stream[w] & mask),
-                  "coding the symbols again differs at word " + std::to_string(w));
-  }
+  fuzz::requireSameBits(coded, stream, bits, "coding the symbols again differs");
   return 0;
 }

@@ -8,7 +8,7 @@
 // where the table is a complete code for the symbols 0..n-1, the samples
 // re-encode to the stream's bits up to the last complete code, with less than
 // one code's worth of bits left over.
-#include "fuzz/FuzzSupport.hh"
+#include "fuzz/DecodeRun.hh"
 #include "tarndaq/Compression/Decoder.hh"
 #include "tarndaq/Compression/Encoder.hh"
 
@@ -19,24 +19,7 @@ using namespace tarn;
 
 namespace {
 
-struct Outcome {
-  reg_type count = 0;
-  std::vector<adc_type> out;
-  std::string error;  // empty when decoding succeeded
-};
-
-template <class Decode>
-Outcome run(std::size_t room, Decode decode) {
-  Outcome o;
-  o.out.assign(room, 0xA5A5);
-  try {
-    o.count = decode(o.out.data(), o.out.data() + room);
-  } catch (cet::exception const& e) {
-    fuzz::requireCategory(e, {"DecodeError"});
-    o.error = e.explain_self();
-  }
-  return o;
-}
+using Outcome = fuzz::DecodeOutcome;
 
 // True when the rows, sorted by symbol, are the symbols 0..n-1 once each.
 bool symbolsAreIndices(SymTable const& t) {
@@ -66,12 +49,7 @@ void checkReencodes(SymTable const& table, bool diffs, Outcome const& o, DataVec
   fuzz::require(bits <= bit_count, "re-encoding gives more bits than were decoded");
   fuzz::require(bit_count - bits < 64,
                 "more than a code's worth of bits left after the last sample");
-  for (reg_type w = 0; w * 64 < bits; ++w) {
-    reg_type const valid = std::min<reg_type>(64, bits - w * 64);
-    reg_type const mask = valid == 64 ? ~reg_type{0} : (reg_type{1} << valid) - 1;
-    fuzz::require((coded[w] & mask) == (stream[w] & mask),
-                  "re-encoded samples differ from the stream at word " + std::to_string(w));
-  }
+  fuzz::requireSameBits(coded, stream, bits, "re-encoded samples differ from the stream");
 }
 
 }  // namespace
@@ -117,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
   }
 
-  Outcome const fast = run(room, [&](adc_type* b, adc_type const* e) {
+  Outcome const fast = fuzz::runDecode(room, [&](adc_type* b, adc_type const* e) {
     return (*decoder)(bit_count, stream.begin(), b, e, diffs);
   });
-  Outcome const slow = run(room, [&](adc_type* b, adc_type const* e) {
+  Outcome const slow = fuzz::runDecode(room, [&](adc_type* b, adc_type const* e) {
     return decoder->walk(bit_count, stream.begin(), b, e, diffs);
   });
   fuzz::require(fast.error == slow.error, "lookup and walk disagree on the error: '" + fast.error +

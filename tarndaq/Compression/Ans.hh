@@ -138,9 +138,10 @@ class AnsDecoder {
   // ceil(bit_count / 64) words. Returns the number of symbols written.
   // Throws cet::exception "DecodeError" naming what is wrong when the bit
   // count is not a stream's (0 with symbols due, not 512 + 16 k otherwise),
-  // when the words run out before the symbols or remain after them, or
-  // when a state does not end at its start value; the output may then hold
-  // any symbols.
+  // when the words run out before the symbols or remain after them, when
+  // an escape carries a symbol that has a slot of its own (no encoder
+  // writes that), or when a state does not end at its start value; the
+  // output may then hold any symbols.
   reg_type operator()(reg_type bit_count, DataVec::const_iterator in, adc_type* out_ptr,
                       adc_type const* out_end) const;
 
@@ -165,6 +166,8 @@ class AnsDecoder {
   // (AnsDecode.cc), and the symbol.
   std::vector<std::uint32_t> entry_;
   std::vector<std::uint32_t> sym_;
+  // Whether a symbol has a slot: an escape of such a symbol is damage.
+  std::vector<bool> listed_;
 };
 
 }  // namespace tarn

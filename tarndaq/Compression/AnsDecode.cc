@@ -29,10 +29,13 @@ constexpr unsigned group = 8;  // states per vector
 static_assert(ans_states == 2 * group, "two groups of eight states");
 
 // An entry of the slot table: the frequency (up to 2^12, 13 bits), the
-// slot's offset from the symbol's start (12 bits), the escape flag.
-constexpr unsigned offset_shift = 13;
+// slot's offset from the symbol's start (12 bits), the escape flag. (A
+// precision of 13 or 14 bits would save at most 0.5 % of the bits on the
+// realistic sets and cost 15 % of the decoding speed: its slot tables no
+// longer fit the first-level cache.)
+constexpr unsigned offset_shift = ans_scale_bits + 1;
 constexpr std::uint32_t freq_mask = (std::uint32_t{1} << offset_shift) - 1;
-constexpr std::uint32_t escape_flag = std::uint32_t{1} << 25;
+constexpr std::uint32_t escape_flag = std::uint32_t{1} << (2 * ans_scale_bits + 1);
 
 std::uint32_t entryFreq(std::uint32_t e) {
   return e & freq_mask;
@@ -81,8 +84,10 @@ struct AnsDecoder::WordReader {
   }
 };
 
-AnsDecoder::AnsDecoder(AnsFrequencies const& f) : entry_(ans_total), sym_(ans_total) {
+AnsDecoder::AnsDecoder(AnsFrequencies const& f)
+    : entry_(ans_total), sym_(ans_total), listed_(65536, false) {
   checkAnsFrequencies(f, "ANS decoder");
+  for (std::uint16_t sym : f.symbols) listed_[sym] = true;
   std::uint32_t start = 0;
   auto fill = [this, &start](std::uint16_t sym, std::uint32_t freq, std::uint32_t flag) {
     for (std::uint32_t k = 0; k < freq; ++k) {
@@ -107,7 +112,12 @@ adc_type AnsDecoder::decodeOne(std::uint32_t& s, WordReader& r) const {
   std::uint32_t const hi = s & 0xFF;
   s >>= raw_step_bits;
   r.refill(s);
-  return static_cast<adc_type>(lo | hi << 8);
+  auto const sym = static_cast<adc_type>(lo | hi << 8);
+  // The encoder escapes only the symbols without a slot.
+  if (listed_[sym])
+    throw cet::exception("DecodeError")
+        << "ANS stream: an escape carries symbol " << sym << ", which has a slot of its own";
+  return sym;
 }
 
 namespace {
@@ -168,11 +178,13 @@ __attribute__((target("avx2"))) std::size_t AnsDecoder::decodeVector(std::uint32
   unsigned char const* const end = r.base + 2 * r.count;
   std::size_t i = 0;
   // Both groups together read at most sixteen words unless one meets an
-  // escape, which then reads checked.
+  // escape, which then reads checked; the second group goes one state at a
+  // time too when an escape in the first left fewer than eight words.
   while (i + ans_states <= n && end - p >= std::ptrdiff_t{2 * ans_states}) {
     if (!vectorGroup(a, entries, syms, p, out + i))
       laneByLane(a, [&](std::uint32_t* lanes) { slow(lanes, p, out + i); });
-    if (!vectorGroup(b, entries, syms, p, out + i + group))
+    // An escape in the first group may have taken up to 24 words.
+    if (end - p < std::ptrdiff_t{2 * group} || !vectorGroup(b, entries, syms, p, out + i + group))
       laneByLane(b, [&](std::uint32_t* lanes) { slow(lanes, p, out + i + group); });
     i += ans_states;
   }
