@@ -129,8 +129,9 @@ BlockCoder ansCoder(AnsFrequencies const& f) {
           }};
 }
 
-// The bits of the rANS coder's final states at the head of every block.
-constexpr uint64_t ans_final_state_bits = 32 * uint64_t{ans_states};
+// What the rANS coder's final states at the head of every block cost on
+// average beyond the information content of its symbols.
+constexpr uint64_t ans_final_state_bits = ans_entry_bits;
 
 // Codes s block by block as the compression producer does (values and
 // differences straight from the samples, predictor residuals computed first)
@@ -249,8 +250,7 @@ ModeResult codeLpcMode(LpcSetup const& l, ADCCountVec const& s) {
 
 // The same residuals with the rANS coder and the frequency table of the same
 // counts; the choice size is ansCodedBits on them plus, per training block,
-// the final states (32 bits for each of the ans_states) and the
-// coefficients.
+// the final states' cost (ans_entry_bits) and the coefficients.
 ModeResult codeLpcAnsMode(LpcSetup const& l, ADCCountVec const& s) {
   ModeResult r = lpcResult(l, s, lpc_ans_mode);
   AnsFrequencies const freqs = buildAnsFrequencies(l.fit.counts, unseen_share);
@@ -366,8 +366,8 @@ bool printPredictiveModes(std::size_t samples) {
       "(column 'first'), each mode's size counted as it codes: values, differences, order2, "
       "order3: the sum of count times code length of its table; lpc: the same plus its "
       "coefficients once per block; lpc_ans: the information content of the counts under its "
-      "frequency table (ansCodedBits) plus %u bits of final states and the coefficients once "
-      "per block\n",
+      "frequency table (ansCodedBits) plus %u bits for the final states (their average "
+      "cost beyond the symbols' content) and the coefficients once per block\n",
       samples, static_cast<unsigned>(ans_final_state_bits));
   std::printf("%-13s %-13s %8s %8s %8s %8s %9s %9s\n", "data set", "mode", "first", "bits", "H0",
               "bits/H0", "enc MB/s", "dec MB/s");

@@ -129,8 +129,11 @@ TEST(MainJobChain, SimulatedEventsComeBackBitForBitWithEveryCoding) {
       EXPECT_TRUE(contains(job, c.job)) << job;
     else
       EXPECT_TRUE(contains(job, "coding: \"" + coded + "\"")) << job << "\nsmallest: " << coded;
-    // The rANS coder comes nearest the residuals' entropy: the smallest here.
-    if (!*c.job) EXPECT_EQ(coded, "lpc_ans");
+    // The rANS coder comes nearest the residuals' entropy, but its final
+    // states (about 384 bits per fragment) cost 0.48 bits per sample on
+    // these fragments of 800 samples: the prefix code of the same residuals
+    // is the smallest here.
+    if (!*c.job) EXPECT_EQ(coded, "lpc");
     // The decompression checks a prefix code's recorded table against its
     // file; a frequency table is taken from the data file alone.
     std::string const unhuff = readFile(dir.file("decompress-job.fcl"));

@@ -40,12 +40,13 @@
 //   lpc samples <n> bits <b> bits_per_sample <b/n>
 //   lpc_ans samples <n> bits <b> bits_per_sample <b/n>
 // where the lpc_ans line counts the lpc line's samples and its bits are
-// ansCodedBits: the information content of their residuals with the
-// frequency table, which is the exact size of the coded symbols, as a rANS
-// coder's size is its information content. Every coded entry (a compressed
-// fragment) adds the coder's final states (ans_states x 32 bits: 512) and
-// its rounding to 16-bit words, left out here as the other lines leave out
-// the compressed product's headers. A last line "smaller <coding>" names the
+// ansCodedBits, the information content of their residuals with the
+// frequency table (which is what a rANS coder spends on them), plus what
+// the coder's final states cost every coded entry (a compressed fragment)
+// beyond that, ans_entry_bits (384 on average of the 512 bits they take),
+// for the fragments those samples fill at the job's samples per fragment;
+// its rounding to 16-bit words is left out as the other lines leave out
+// their rounding to 64-bit words. A last line "smaller <coding>" names the
 // coding of fewest bits per sample (of equal sizes the first in this order),
 // which the main job's automatic choice takes. The fitted predictor is chosen
 // among candidates of every order 1 .. 8 by the same exact size of its table
@@ -186,7 +187,8 @@ class TarnProbCalculator : public art::EDAnalyzer {
   // predictor file. Throws as endRun and the predictor file's "LpcFileError".
   LpcFit writeLpc() const;
   // Writes the frequency table of the fitted predictor's residual counts and
-  // returns their size coded with it. Throws as endRun, the table builder's
+  // returns their size coded with it, the coder states of their fragments
+  // included. Throws as endRun, the table builder's
   // "CountWeighting" and "AnsTable", and writeAnsFile's "FileOpenError".
   std::uint64_t writeAns(LpcFit const& lpc) const;
   // Writes the summary file: the observed samples coded with each table
@@ -217,6 +219,10 @@ class TarnProbCalculator : public art::EDAnalyzer {
   std::string lpc_file_;
   std::string ans_file_;
   std::string summary_file_;
+  // Fragments with samples and their samples, counted for the coder states
+  // of the lpc_ans size.
+  std::uint64_t fragments_ = 0;
+  std::uint64_t samples_ = 0;
 };
 
 TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
@@ -253,6 +259,8 @@ void TarnProbCalculator::analyze(art::Event const& e) {
     calc_diff_.apply(overlay.dataBegin(), overlay.dataEnd());
     residuals_.addRecords(overlay.dataBegin(), overlay.dataEnd(), predictorRecordLength(overlay));
     lpc_stats_.addRecords(overlay.dataBegin(), overlay.dataEnd(), predictorRecordLength(overlay));
+    fragments_ += overlay.total_adc_values() > 0;
+    samples_ += overlay.total_adc_values();
   }
 }
 
@@ -294,7 +302,12 @@ LpcFit TarnProbCalculator::writeLpc() const {
 std::uint64_t TarnProbCalculator::writeAns(LpcFit const& lpc) const {
   AnsFrequencies const freqs = buildAnsFrequencies(lpc.counts, unseen_share_);
   writeAnsFile(freqs, ans_file_);
-  return ansCodedBits(freqs, lpc.counts);
+  // The coder states of the fragments the fit's samples fill.
+  auto const states =
+      samples_ == 0 ? 0
+                    : static_cast<std::uint64_t>(static_cast<unsigned __int128>(ans_entry_bits) *
+                                                 fragments_ * lpc.samples / samples_);
+  return ansCodedBits(freqs, lpc.counts) + states;
 }
 
 HuffmanTable TarnProbCalculator::writeWeighted(SymsVec weights, OrderFiles const& files) const {

@@ -253,13 +253,15 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
     char const* smaller_prefix_code;  // the smaller coding but lpc_ans
   };
   // Weighted, the rANS coder of the fitted predictor's residuals beats every
-  // prefix code; with start counts the unseen residuals, whose weight goes
-  // to the escape, cost it too much.
+  // prefix code on the noise; on the smooth swing its final states (384 bits
+  // for each of the two 3000-sample fragments) cost more than it saves; with
+  // start counts the unseen residuals, whose weight goes to the escape, cost
+  // it too much.
   for (auto const& c :
        std::vector<Case>{{&noise, "", tarn::unweighted_share, "values", "values"},
                          {&noise, "unseen_share: 1", tarn::unweighted_share, "values", "values"},
                          {&noise, "unseen_share: 0.001", 0.001, "lpc_ans", "differences"},
-                         {&smooth, "unseen_share: 0.001", 0.001, "lpc_ans", "order2"}}) {
+                         {&smooth, "unseen_share: 0.001", 0.001, "order2", "order2"}}) {
     SCOPED_TRACE(std::string(c.data == &noise ? "noise " : "swing ") + c.setting);
     ScratchDir dir;
     std::string const analyzer =
@@ -301,7 +303,8 @@ TEST(TarnProbCalculator, WeightedCountsAndTheExactSizesOfTheSummary) {
     tarn::AnsFrequencies const ans = tarn::readAnsFile(dir.file("statsdaqV1720_ans_lpc.txt"));
     EXPECT_EQ(tarn::ansProblem(ans), "");
     EXPECT_TRUE(ans == tarn::buildAnsFrequencies(counts, c.share));
-    uint64_t const ans_bits = tarn::ansCodedBits(ans, counts);
+    // Two fragments (one per event), each with the cost of the coder's states.
+    uint64_t const ans_bits = tarn::ansCodedBits(ans, counts) + 2 * tarn::ans_entry_bits;
     EXPECT_EQ(s.sizes.at("lpc_ans"), std::make_pair(uint64_t{6000}, ans_bits));
     sizes += ", lpc_ans " + std::to_string(ans_bits);
     EXPECT_EQ(s.smaller, c.smaller) << sizes;

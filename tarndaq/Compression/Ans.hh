@@ -40,6 +40,11 @@ namespace tarn {
 constexpr unsigned ans_scale_bits = 12;
 constexpr std::uint32_t ans_total = std::uint32_t{1} << ans_scale_bits;  // sum of the frequencies
 constexpr unsigned ans_states = 16;
+// What a coded entry spends beyond the information content of its symbols,
+// on average: each state starts at 2^16 and ends at a value whose log2 lies
+// evenly between 16 and 32, written with 32 bits, so it costs 48 - log2 of
+// its final value, 24 bits on average; 384 bits for the sixteen.
+constexpr std::uint64_t ans_entry_bits = 24 * std::uint64_t{ans_states};
 // The symbol number of the escape in the table's row form (beyond every
 // 16-bit symbol).
 constexpr std::uint64_t ans_escape_symbol = 65536;
@@ -75,8 +80,9 @@ AnsFrequencies buildAnsFrequencies(std::vector<std::uint64_t> const& counts, dou
 
 // The size of counts[s] occurrences of each symbol s coded with f, in bits:
 // the information content (each listed symbol log2(ans_total / f), an escaped
-// one log2(ans_total / escape) + 16) rounded up. A coded block adds its
-// 512 bits of final states and at most 16 x 16 bits of rounding to words.
+// one log2(ans_total / escape) + 16) rounded up. A coded block adds about
+// ans_entry_bits for its states and at most 16 x 16 bits of rounding to
+// words.
 std::uint64_t ansCodedBits(AnsFrequencies const& f, std::vector<std::uint64_t> const& counts);
 
 // The table as code-table rows, sorted by symbol: (symbol, frequency, 0) for
