@@ -1,6 +1,6 @@
 // The rANS encoder (layout and contracts in Ans.hh).
 //
-// A state x lives in [ans_low, 2^32). Coding a symbol of frequency f and
+// A state x lives in [ans_state_low, 2^32). Coding a symbol of frequency f and
 // start slot c takes x to ((x / f) << 12) + x % f + c, after moving its low
 // 16 bits out while x >= f << 20; decoding reverses both steps exactly. An
 // escaped symbol's 16 bits are two further steps of frequency 1 out of 256.
@@ -19,10 +19,6 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 namespace tarn {
 
 namespace {
-
-constexpr std::uint32_t ans_low = std::uint32_t{1} << 16;
-constexpr std::size_t header_words = ans_states / 2;  // the final states
-constexpr unsigned raw_step_bits = 8;
 
 // The encoder's output, written from the end of a buffer towards its start.
 // Bytes are copied, so that the 16-bit words may live in 64-bit ones.
@@ -50,10 +46,10 @@ inline void encodeSymbol(std::uint32_t& x, AnsEncoder::Code const& c, BackWriter
 
 // One raw 8-bit step (frequency 1 of 256) of value v into x.
 inline void encodeRaw(std::uint32_t& x, std::uint32_t v, BackWriter& out) {
-  bool const move = x >= std::uint32_t{1} << (32 - raw_step_bits);
+  bool const move = x >= std::uint32_t{1} << (32 - ans_raw_step_bits);
   out.put_if(move, static_cast<std::uint16_t>(x));
   x = move ? x >> 16 : x;
-  x = (x << raw_step_bits) + v;
+  x = (x << ans_raw_step_bits) + v;
 }
 
 }  // namespace
@@ -72,13 +68,13 @@ reg_type AnsEncoder::operator()(adc_type const* first, adc_type const* last, Dat
   std::size_t const n = static_cast<std::size_t>(last - first);
   if (n == 0) return 0;
   // At most three words per symbol (an escape and its two raw steps).
-  std::size_t const max_words = header_words + (3 * n + 3) / 4;
+  std::size_t const max_words = ans_header_words + (3 * n + 3) / 4;
   if (out.size() < max_words) out.resize(max_words);
-  auto* const lanes = reinterpret_cast<unsigned char*>(out.data() + header_words);
-  unsigned char* const lanes_end = lanes + sizeof(reg_type) * (max_words - header_words);
+  auto* const lanes = reinterpret_cast<unsigned char*>(out.data() + ans_header_words);
+  unsigned char* const lanes_end = lanes + sizeof(reg_type) * (max_words - ans_header_words);
   BackWriter w{lanes_end};
   std::uint32_t x[ans_states];
-  std::fill(x, x + ans_states, ans_low);
+  std::fill(x, x + ans_states, ans_state_low);
   for (std::size_t i = n; i-- > 0;) {
     std::uint32_t& s = x[i % ans_states];
     adc_type const sym = first[i];
@@ -87,17 +83,18 @@ reg_type AnsEncoder::operator()(adc_type const* first, adc_type const* last, Dat
       encodeSymbol(s, c, w);
       continue;
     }
-    encodeRaw(s, sym >> raw_step_bits, w);
+    encodeRaw(s, sym >> ans_raw_step_bits, w);
     encodeRaw(s, sym & 0xFF, w);
     encodeSymbol(s, escape_, w);
   }
   std::size_t const words = static_cast<std::size_t>(lanes_end - w.pos) / 2;
   std::memmove(lanes, w.pos, 2 * words);
   // The lanes after the last word of the stream are zero.
-  std::size_t const used = header_words + (words + 3) / 4;
-  std::memset(lanes + 2 * words, 0, sizeof(reg_type) * (used - header_words) - 2 * words);
-  for (std::size_t k = 0; k < header_words; ++k) out[k] = x[2 * k] | reg_type{x[2 * k + 1]} << 32;
-  return 64 * header_words + 16 * reg_type{words};
+  std::size_t const used = ans_header_words + (words + 3) / 4;
+  std::memset(lanes + 2 * words, 0, sizeof(reg_type) * (used - ans_header_words) - 2 * words);
+  for (std::size_t k = 0; k < ans_header_words; ++k)
+    out[k] = x[2 * k] | reg_type{x[2 * k + 1]} << 32;
+  return 64 * ans_header_words + 16 * reg_type{words};
 }
 
 }  // namespace tarn

@@ -40,6 +40,12 @@ namespace tarn {
 constexpr unsigned ans_scale_bits = 12;
 constexpr std::uint32_t ans_total = std::uint32_t{1} << ans_scale_bits;  // sum of the frequencies
 constexpr unsigned ans_states = 16;
+// The rest of the stream layout: a state's lower bound (states live in
+// [2^16, 2^32)), the 64-bit words of final states at the head of a stream,
+// and the bits of each of the two raw steps of an escaped symbol.
+constexpr std::uint32_t ans_state_low = std::uint32_t{1} << 16;
+constexpr std::size_t ans_header_words = ans_states / 2;
+constexpr unsigned ans_raw_step_bits = 8;
 // What a coded entry spends beyond the information content of its symbols,
 // on average: each state starts at 2^16 and ends at a value whose log2 lies
 // evenly between 16 and 32, written with 32 bits, so it costs 48 - log2 of

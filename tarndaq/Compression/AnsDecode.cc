@@ -14,17 +14,13 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <cstring>
 
 namespace tarn {
 
 namespace {
 
-constexpr std::uint32_t ans_low = std::uint32_t{1} << 16;
 constexpr std::uint32_t slot_mask = ans_total - 1;
-constexpr std::size_t header_words = ans_states / 2;
-constexpr unsigned raw_step_bits = 8;
 constexpr unsigned group = 8;  // states per vector
 static_assert(ans_states == 2 * group, "two groups of eight states");
 
@@ -74,9 +70,9 @@ struct AnsDecoder::WordReader {
     std::memcpy(&w, base + 2 * i, sizeof w);
     return w;
   }
-  // Refills x when it fell below ans_low; throws when the words ran out.
+  // Refills x when it fell below ans_state_low; throws when the words ran out.
   void refill(std::uint32_t& x) {
-    if (x >= ans_low) return;
+    if (x >= ans_state_low) return;
     if (pos >= count)
       throw cet::exception("DecodeError")
           << "ANS stream: its " << count << " words run out before its last symbol";
@@ -107,10 +103,10 @@ adc_type AnsDecoder::decodeOne(std::uint32_t& s, WordReader& r) const {
   r.refill(s);
   if (!(e & escape_flag)) return static_cast<adc_type>(sym_[slot]);
   std::uint32_t const lo = s & 0xFF;
-  s >>= raw_step_bits;
+  s >>= ans_raw_step_bits;
   r.refill(s);
   std::uint32_t const hi = s & 0xFF;
-  s >>= raw_step_bits;
+  s >>= ans_raw_step_bits;
   r.refill(s);
   auto const sym = static_cast<adc_type>(lo | hi << 8);
   // The encoder escapes only the symbols without a slot.
@@ -208,28 +204,28 @@ reg_type AnsDecoder::decode(reg_type bit_count, DataVec::const_iterator in, adc_
                             adc_type const* out_end, bool vector) const {
   std::size_t const n = static_cast<std::size_t>(out_end - out_ptr);
   if (bit_count == 0 && n == 0) return 0;
-  if (bit_count < 64 * header_words || (bit_count - 64 * header_words) % 16 != 0)
+  if (bit_count < 64 * ans_header_words || (bit_count - 64 * ans_header_words) % 16 != 0)
     throw cet::exception("DecodeError")
         << "ANS stream of " << bit_count << " bits for " << n
         << " symbols: a stream holds 512 + 16 k bits, and none only for no symbols";
   reg_type const* const words = &*in;
   std::uint32_t x[ans_states];
-  for (std::size_t k = 0; k < header_words; ++k) {
+  for (std::size_t k = 0; k < ans_header_words; ++k) {
     x[2 * k] = static_cast<std::uint32_t>(words[k]);
     x[2 * k + 1] = static_cast<std::uint32_t>(words[k] >> 32);
   }
-  WordReader r{reinterpret_cast<unsigned char const*>(words + header_words),
-               static_cast<std::size_t>((bit_count - 64 * header_words) / 16), 0};
+  WordReader r{reinterpret_cast<unsigned char const*>(words + ans_header_words),
+               static_cast<std::size_t>((bit_count - 64 * ans_header_words) / 16), 0};
   std::size_t i = vector ? decodeVector(x, r, out_ptr, n) : 0;
   for (; i < n; ++i) out_ptr[i] = decodeOne(x[i % ans_states], r);
   if (r.pos != r.count)
     throw cet::exception("DecodeError") << "ANS stream: " << r.count - r.pos << " of its "
                                         << r.count << " words remain after its " << n << " symbols";
   for (unsigned k = 0; k < ans_states; ++k)
-    if (x[k] != ans_low)
+    if (x[k] != ans_state_low)
       throw cet::exception("DecodeError")
-          << "ANS stream: state " << k << " ends at " << x[k] << ", not at its start " << ans_low
-          << ": the stream is damaged";
+          << "ANS stream: state " << k << " ends at " << x[k] << ", not at its start "
+          << ans_state_low << ": the stream is damaged";
   return n;
 }
 
