@@ -179,8 +179,6 @@ Cells cells(Fields const& f, long long cells) {
   return c;
 }
 
-// Everything of a histogram after its binning: contents, errors, statistics,
-// entries, limits, option, looks, axes and bits.
 // A function stored with a histogram (a fit). Its code is not in the file:
 // it is rebuilt as the curve it was saved with (fSave: the function at
 // fNpx+1 equidistant points from fXmin to fXmax, linear in between, 0 outside
@@ -250,6 +248,8 @@ struct Sumw2Access : TH1 {
   static std::vector<Double_t>& of(TH1& h) { return h.*(&Sumw2Access::fSumw2); }
 };
 
+// Everything of a histogram after its binning: contents, errors, statistics,
+// entries, limits, option, looks, axes and bits.
 void restoreHistogram(Fields const& f, Cells const& c, TH1& h) {
   for (std::size_t i = 0; i < c.contents.size(); ++i)
     h.SetBinContent(static_cast<Int_t>(i), c.contents[i]);

@@ -1,5 +1,6 @@
 #include "RootBuffer.hh"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cetlib/exception.h"
@@ -61,6 +62,15 @@ void WriteBuffer::endObject(std::size_t place) {
 
 void WriteBuffer::patch32(std::size_t place, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes_[place + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+void ClassTags::write(WriteBuffer& out, std::string const& cls) {
+  auto const it = offsets_.find(cls);
+  if (it != offsets_.end()) return out.u32(it->second | kClassMask);
+  offsets_[cls] = static_cast<std::uint32_t>(keyLength_ + out.size() + kMapOffset);
+  out.u32(kNewClassTag);
+  out.raw(cls);
+  out.u8(0);
 }
 
 ReadBuffer::ReadBuffer(char const* data, std::size_t size, std::string what)

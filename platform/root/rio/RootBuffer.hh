@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ namespace tarn::rootlayer {
 
 // Bit marking a byte count (the other 30 bits hold the count).
 constexpr std::uint32_t kByteCountMask = 0x40000000;
+// Class tags before a pointed-to object: kNewClassTag and the class name the
+// first time a record names the class, later kClassMask | the offset of that
+// name, counted from the start of the record's key plus kMapOffset.
+constexpr std::uint32_t kNewClassTag = 0xffffffff;
+constexpr std::uint32_t kClassMask = 0x80000000;
+constexpr std::uint32_t kMapOffset = 2;
 
 class WriteBuffer {
  public:
@@ -48,6 +55,19 @@ class WriteBuffer {
 
  private:
   std::string bytes_;
+};
+
+// The class tags written so far into one record.
+class ClassTags {
+ public:
+  // For a record behind a key of keyLength bytes.
+  explicit ClassTags(std::size_t keyLength) : keyLength_(keyLength) {}
+  // Writes the tag of class cls into out, the payload of the record.
+  void write(WriteBuffer& out, std::string const& cls);
+
+ private:
+  std::size_t keyLength_;
+  std::map<std::string, std::uint32_t> offsets_;
 };
 
 class ReadBuffer {

@@ -81,10 +81,16 @@ RootFile::RootFile(std::string path, Mode mode, std::string const& title, int co
   if (path_.empty()) fail("FileOpenError", "has no name");
   compression_ = compression >= 100 ? compression % 100 : compression;
   compression_ = std::clamp(compression_, 0, 9);
-  if (mode == Mode::Read) {
-    openExisting();
-  } else {
-    create(mode);
+  try {
+    if (mode == Mode::Read) {
+      openExisting();
+    } else {
+      create(mode);
+    }
+  } catch (...) {
+    // No destructor runs for an object whose constructor throws.
+    if (fd_ >= 0) ::close(fd_);
+    throw;
   }
 }
 
@@ -112,6 +118,9 @@ void RootFile::fail(char const* category, std::string const& why) const {
 }
 
 void RootFile::create(Mode mode) {
+  std::size_t const keylen = keyLength("TFile", path_, title_);
+  if (keylen > kMaxKeyBytes)
+    fail("FileOpenError", "cannot be created: its name or title is too long");
   struct stat st;
   bool const exists = ::lstat(path_.c_str(), &st) == 0;
   if (exists && mode == Mode::New) fail("FileOpenError", "already exists");
@@ -128,9 +137,6 @@ void RootFile::create(Mode mode) {
   top->title = title_;
   top->seekDir = kBegin;
   top->datimeC = datime_;
-  std::size_t const keylen = keyLength("TFile", top->name, top->title);
-  if (keylen > kMaxKeyBytes)
-    fail("FileOpenError", "cannot be created: its name or title is too long");
   top->nbytesName =
       static_cast<std::int32_t>(keylen + stringBytes(top->name) + stringBytes(top->title));
   nbytesName_ = top->nbytesName;

@@ -53,9 +53,9 @@ class RootFile {
     Recreate  // a new file replacing one at the path
   };
   static constexpr int kTop = 0;
-  // Longest name and title accepted for objects and directories.
+  // Longest name accepted for objects and directories (a title is bounded
+  // by the key it must fit in).
   static constexpr std::size_t kMaxNameBytes = 4096;
-  static constexpr std::size_t kMaxTitleBytes = 1 << 20;
 
   // Opens or creates the file at path; compression 0 stores records raw,
   // 1-9 is the zlib level (ROOT's 101-109 are taken as 1-9). Throws as

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -335,6 +336,18 @@ TEST(RootFormat, WritesThatCannotBeMadeAreRefused) {
   std::unique_ptr<TH1F> noted(dynamic_cast<TH1F*>(f.Get("noted")));
   ASSERT_NE(noted, nullptr);
   EXPECT_EQ(noted->GetListOfFunctions()->GetSize(), 0);
+
+  // A title too long for the file's key: refused before the file there is
+  // replaced.
+  std::string const longTitle(40000, 't');
+  testing::internal::CaptureStderr();
+  {
+    TFile replaced(path.c_str(), "RECREATE", longTitle.c_str());
+    EXPECT_TRUE(replaced.IsZombie());
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+  std::unique_ptr<TObject> still(TFile(path.c_str()).Get("h"));
+  EXPECT_NE(still, nullptr) << "the refused RECREATE removed the file";
 }
 
 TEST(RootFormat, WriteCompletesTheFileWhileItStaysOpen) {
@@ -375,9 +388,16 @@ std::string goodFile(Scratch const& dir) {
   return slurp(path);
 }
 
+// The descriptors the process holds open.
+std::size_t openDescriptors() {
+  auto const fds = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(fds), end(fds)));
+}
+
 TEST(RootFormat, HostileFilesAreRefusedWithoutCrashing) {
   Scratch dir;
   std::string const good = goodFile(dir);
+  std::size_t const descriptors = openDescriptors();
   std::uint32_t const nbytesName = be32(good, 28);
   std::size_t const topHeader = 100 + nbytesName;
   std::uint32_t const topKeys = be32(good, topHeader + 26);
@@ -429,7 +449,9 @@ TEST(RootFormat, HostileFilesAreRefusedWithoutCrashing) {
       TFile f(path.c_str());
       for (char const* name : {"big", "sub/h", "h", "sub"}) {
         std::unique_ptr<TObject> o(f.Get(name));
-        if (o && !f.GetDirectory(name)) EXPECT_STREQ(o->ClassName(), "TH1F") << c.what;
+        if (o && !f.GetDirectory(name)) {
+          EXPECT_STREQ(o->ClassName(), "TH1F") << c.what;
+        }
         if (f.GetDirectory(name)) o.release();
       }
       std::string const err = testing::internal::GetCapturedStderr();
@@ -444,6 +466,7 @@ TEST(RootFormat, HostileFilesAreRefusedWithoutCrashing) {
       EXPECT_TRUE(somethingWrong) << c.what << ": not noticed";
     }
   }
+  EXPECT_EQ(openDescriptors(), descriptors) << "a refused file keeps its descriptor open";
 }
 
 TEST(RootFormat, SqliteHistogramFilesOfBeforeStillRead) {

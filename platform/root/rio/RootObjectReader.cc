@@ -99,13 +99,13 @@ class Reader {
   std::string classTag() {
     std::size_t const at = in_.pos();
     std::uint32_t const tag = in_.u32();
-    if (tag == 0xffffffff) {
+    if (tag == kNewClassTag) {
       std::string cls = in_.cstring(kMaxClassName);
-      tags_[static_cast<std::uint32_t>(keyLength_ + at + 2)] = cls;
+      tags_[static_cast<std::uint32_t>(keyLength_ + at + kMapOffset)] = cls;
       return cls;
     }
-    if ((tag & 0x80000000) == 0) in_.fail("a class tag is missing");
-    auto it = tags_.find(tag & ~0x80000000u);
+    if ((tag & kClassMask) == 0) in_.fail("a class tag is missing");
+    auto it = tags_.find(tag & ~kClassMask);
     if (it == tags_.end()) in_.fail("a class tag refers to no class named before");
     return it->second;
   }

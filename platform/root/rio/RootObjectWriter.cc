@@ -17,9 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::uint32_t kNewClassTag = 0xffffffff;
-constexpr std::uint32_t kClassMask = 0x80000000;
-constexpr std::uint32_t kMapOffset = 2;
 constexpr std::uint32_t kInMemory = 0x03000000;  // kIsOnHeap | kNotDeleted, as ROOT writes them
 constexpr std::uint32_t kHistogramBits = 0x8;    // kMustCleanup, set on every ROOT histogram
 
@@ -63,7 +60,7 @@ std::vector<double> numbers(json const& j, char const* key) {
 class Streamer {
  public:
   Streamer(std::size_t keyLength, std::set<std::string>& classes)
-      : keyLength_(keyLength), classes_(classes) {}
+      : tags_(keyLength), classes_(classes) {}
 
   WriteBuffer& out() { return out_; }
 
@@ -87,20 +84,9 @@ class Streamer {
     std::string const cls = text(j, "_typename");
     std::size_t const place = out_.size();
     out_.u32(0);
-    classTag(cls);
+    tags_.write(out_, cls);
     object(j, cls);
-    std::size_t const n = out_.size() - place - 4;
-    if (n >= kByteCountMask) cannot("an object is too large");
-    out_.patch32(place, static_cast<std::uint32_t>(n) | kByteCountMask);
-  }
-
-  void classTag(std::string const& cls) {
-    auto it = tags_.find(cls);
-    if (it != tags_.end()) return out_.u32(it->second | kClassMask);
-    tags_[cls] = static_cast<std::uint32_t>(keyLength_ + out_.size() + kMapOffset);
-    out_.u32(kNewClassTag);
-    out_.raw(cls);
-    out_.u8(0);
+    out_.endObject(place);
   }
 
   void tobject(json const& j, std::uint32_t extraBits = 0) {
@@ -319,9 +305,8 @@ class Streamer {
   }
 
   WriteBuffer out_;
-  std::size_t keyLength_;
+  ClassTags tags_;
   std::set<std::string>& classes_;
-  std::map<std::string, std::uint32_t> tags_;
 };
 
 }  // namespace

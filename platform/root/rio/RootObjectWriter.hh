@@ -10,7 +10,6 @@
 #define tarn_rootlayer_RootObjectWriter_hh
 
 #include <cstddef>
-#include <map>
 #include <set>
 #include <string>
 

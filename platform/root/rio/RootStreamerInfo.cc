@@ -1,6 +1,5 @@
 #include "RootStreamerInfo.hh"
 
-#include <map>
 #include <vector>
 
 #include "RootBuffer.hh"
@@ -273,7 +272,7 @@ ClassInfo const& info(std::string const& name) {
 // TObjArray of pointers to its elements.
 class InfoWriter {
  public:
-  explicit InfoWriter(std::size_t keyLength) : keyLength_(keyLength) {}
+  explicit InfoWriter(std::size_t keyLength) : tags_(keyLength) {}
 
   std::string list(std::vector<ClassInfo const*> const& infos) {
     std::size_t const o = out_.beginObject(5);
@@ -307,17 +306,9 @@ class InfoWriter {
   void pointer(std::string const& cls, Body body) {
     std::size_t const place = out_.size();
     out_.u32(0);
-    auto it = tags_.find(cls);
-    if (it != tags_.end()) {
-      out_.u32(it->second | 0x80000000);
-    } else {
-      tags_[cls] = static_cast<std::uint32_t>(keyLength_ + out_.size() + 2);
-      out_.u32(0xffffffff);
-      out_.raw(cls);
-      out_.u8(0);
-    }
+    tags_.write(out_, cls);
     body();
-    out_.patch32(place, static_cast<std::uint32_t>(out_.size() - place - 4) | kByteCountMask);
+    out_.endObject(place);
   }
 
   void streamerInfo(ClassInfo const& c) {
@@ -395,8 +386,7 @@ class InfoWriter {
   }
 
   WriteBuffer out_;
-  std::size_t keyLength_;
-  std::map<std::string, std::uint32_t> tags_;
+  ClassTags tags_;
 };
 
 void addWithUses(std::string const& name, std::set<std::string>& all) {

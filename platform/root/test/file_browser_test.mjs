@@ -6,9 +6,8 @@
 // --browse with -c) as a user would meet them.
 // Usage: node file_browser_test.mjs <art> <root_browse_sample> <outdir>
 // Needs TARNDAQ_WEB_DIR (with node_modules/jsroot and playwright-core) and
-// Chromium; exits 77 (skipped) without them, and also when the layer's TFile
-// does not write ROOT's file format (JSROOT can then list the file but not
-// open it).
+// Chromium; exits 77 (skipped) without them. The sample must be in ROOT's
+// file format (it starts with "root"), or the test fails.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, openSync, readSync, closeSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -29,7 +28,7 @@ const magic = Buffer.alloc(4);
 const fd = openSync(file, 'r');
 readSync(fd, magic, 0, 4, 0);
 closeSync(fd);
-const rootFormat = magic.toString('latin1') === 'root';
+check(magic.toString('latin1') === 'root', `${file} is in ROOT's file format`);
 
 const env = { ...process.env, TARNDAQ_DISPLAY_PORT: '0', TARNDAQ_DISPLAY_HOST: '127.0.0.1' };
 delete env.TARNDAQ_BATCH;
@@ -66,7 +65,6 @@ async function waitForLine(test, what, ms = 30000) {
 
 const profile = mkdtempSync(path.join(os.tmpdir(), 'tarndaq-chromium-'));
 let context = null;
-let skipped = false;
 try {
   const address = (await waitForLine(l => l.startsWith('browse: '), 'the browser address')).slice(8);
   check(/^http:\/\/127\.0\.0\.1:\d+\/browse$/.test(address), `file browser on 127.0.0.1 (${address})`);
@@ -80,24 +78,18 @@ try {
   await page.goto(address);
   await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 60000 });
   const status = await page.textContent('#status');
-  if (!rootFormat) {
-    // The file is listed but JSROOT cannot read it until TFile writes ROOT's format.
-    check(status.includes('cannot open: browse.root'), `the page says it cannot open the file (${status})`);
-    skipped = true;
-  } else {
-    check(await page.evaluate(() => document.body.dataset.opened) === '1', `the file is open (${status})`);
-    // The file's top folder is open: its keys are listed by JSROOT's browser.
-    await page.waitForFunction(() => document.querySelector('#gui')?.innerText.includes('gerr'), null, { timeout: 30000 });
-    const tree = await page.evaluate(() => document.querySelector('#gui').innerText);
-    check(tree.includes('browse.root'), 'the browser lists the file');
-    for (const key of ['hpx', 'map', 'gerr']) check(tree.includes(key), `the browser lists the key "${key}"`);
-    // Drawing from the browser reads the object itself with range requests.
-    await page.dblclick('text=hpx;1');
-    await page.waitForFunction(() => [...document.querySelectorAll('#gui svg text')].some(t => t.textContent.includes('Pulse height')),
-      null, { timeout: 30000 });
-    check(true, 'double-clicking "hpx" draws the histogram with its title');
-    await page.screenshot({ path: path.join(outdir, 'file_browser.png') });
-  }
+  check(await page.evaluate(() => document.body.dataset.opened) === '1', `the file is open (${status})`);
+  // The file's top folder is open: its keys are listed by JSROOT's browser.
+  await page.waitForFunction(() => document.querySelector('#gui')?.innerText.includes('gerr'), null, { timeout: 30000 });
+  const tree = await page.evaluate(() => document.querySelector('#gui').innerText);
+  check(tree.includes('browse.root'), 'the browser lists the file');
+  for (const key of ['hpx', 'map', 'gerr']) check(tree.includes(key), `the browser lists the key "${key}"`);
+  // Drawing from the browser reads the object itself with range requests.
+  await page.dblclick('text=hpx;1');
+  await page.waitForFunction(() => [...document.querySelectorAll('#gui svg text')].some(t => t.textContent.includes('Pulse height')),
+    null, { timeout: 30000 });
+  check(true, 'double-clicking "hpx" draws the histogram with its title');
+  await page.screenshot({ path: path.join(outdir, 'file_browser.png') });
 
   await page.click('#quit');
   const code = await Promise.race([exited, new Promise(resolve => setTimeout(() => resolve('timeout'), 15000))]);
@@ -110,9 +102,5 @@ try {
   if (proc.exitCode === null) proc.kill('SIGTERM');
 }
 
-if (failures() === 0 && skipped) {
-  console.log(`SKIP: ${file} is not in ROOT's file format, so JSROOT cannot list its keys`);
-  process.exit(77);
-}
 console.log(failures() === 0 ? 'all checks passed' : `${failures()} check(s) failed`);
 process.exit(failures() === 0 ? 0 : 1);
