@@ -460,8 +460,7 @@ int runBench(Options const& opt) {
   std::printf(
       "compression_bench: %zu samples of %zu bits per data set, blocks of %zu samples "
       "(FLAC: one stream per set); best of repeated runs in thread CPU time; MB = 10^6 bytes of "
-      "raw "
-      "16-bit samples\n\n",
+      "raw 16-bit samples\n\n",
       total_samples, adc_bits, block_samples);
   std::vector<Row> rows;
   std::vector<Memory> mem;

@@ -6,10 +6,9 @@
 // samples, each with its own key, as the simulation makes them.
 //
 //   noise_source_bench [records]      (default 200000)
+#include "BenchTiming.hh"
 #include "tarndaq/Simulation/DetectorSimConfig.hh"
 #include "tarndaq/Simulation/NoiseSource.hh"
-
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,11 +20,7 @@ namespace {
 
 constexpr std::size_t record = 2500;
 
-double cpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using benchtiming::threadSeconds;
 
 void report(char const* name, std::size_t records, double seconds, uint64_t sum) {
   double const samples = static_cast<double>(records * record);
@@ -38,26 +33,26 @@ void run(char const* name, tarn::NoiseSource::Config const& cfg, std::size_t rec
   tarn::NoiseSource const source(cfg);
   std::vector<tarn::adc_type> out(record);
   uint64_t sum = 0;
-  double const t0 = cpuSeconds();
+  double const t0 = threadSeconds();
   for (std::size_t r = 0; r < records; ++r) {
     source.fill(out.data(), record, 0x9E3779B97F4A7C15ull * (r + 1));
     sum += out[r % record];
   }
-  report(name, records, cpuSeconds() - t0, sum);
+  report(name, records, threadSeconds() - t0, sum);
 }
 
 // The former simulation: a window of a 1 Mi-sample pool per record.
 void runPool(std::size_t records) {
   std::vector<tarn::adc_type> pool(std::size_t{1} << 20, 3600), out(record);
   uint64_t sum = 0, x = 1;
-  double const t0 = cpuSeconds();
+  double const t0 = threadSeconds();
   for (std::size_t r = 0; r < records; ++r) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;
     std::memcpy(out.data(), pool.data() + (x >> 44) % (pool.size() - record),
                 record * sizeof(tarn::adc_type));
     sum += out[r % record];
   }
-  report("pool copy (the former simulation)", records, cpuSeconds() - t0, sum);
+  report("pool copy (the former simulation)", records, threadSeconds() - t0, sum);
 }
 
 }  // namespace

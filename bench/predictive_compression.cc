@@ -239,10 +239,7 @@ ModeResult lpcResult(LpcSetup const& l, ADCCountVec const& s, unsigned mode) {
 // the coefficients once per training block.
 ModeResult codeLpcMode(LpcSetup const& l, ADCCountVec const& s) {
   ModeResult r = lpcResult(l, s, lpc_mode);
-  SymsVec observed;
-  for (std::size_t sym = 0; sym < l.fit.counts.size(); ++sym)
-    observed.emplace_back(static_cast<unsigned>(sym), l.fit.counts[sym]);
-  SymTable const table = tableOf(observed, r.train_bits);
+  SymTable const table = tableOf(countedSyms(l.fit.counts), r.train_bits);
   r.train_bits += l.train_blocks * coefficientBits(l.fit.predictor);
   codeBlocks(prefixCoder(table, false), lpcPrediction(l.fit.predictor), s, r);
   return r;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <numeric>
 #include <sstream>
 
 namespace tarn {
@@ -106,14 +107,10 @@ AnsFrequencies buildAnsFrequencies(std::vector<std::uint64_t> const& counts, dou
   if (counts.size() > alphabet)
     throw cet::exception("AnsTable")
         << "counts of " << counts.size() << " symbols, more than the 65536 of 16 bits";
-  SymsVec syms;
-  syms.reserve(alphabet);
-  std::uint64_t observed = 0;
-  for (std::size_t s = 0; s < alphabet; ++s) {
-    std::uint64_t const c = s < counts.size() ? counts[s] : 0;
-    syms.emplace_back(static_cast<unsigned>(s), c);
-    observed += c;
-  }
+  std::vector<std::uint64_t> all = counts;
+  all.resize(alphabet, 0);  // missing symbols count 0
+  SymsVec const syms = countedSyms(all);
+  std::uint64_t const observed = std::accumulate(all.begin(), all.end(), std::uint64_t{0});
   double const scale = static_cast<double>(countScale(syms, unseen_share));
   double escape = 0;
   for (SymProb const& p : syms) escape += p.count == 0 ? 1.0 : 0.0;

@@ -2,6 +2,8 @@
 // records and their inverse.
 #include "tarndaq/Compression/Lpc.hh"
 
+#include "tarndaq/Compression/Predictor.hh"
+
 #include "cetlib/exception.h"
 
 #include <immintrin.h>
@@ -29,6 +31,13 @@ std::string lpcProblem(LpcPredictor const& p) {
 void checkLpc(LpcPredictor const& p) {
   std::string const problem = lpcProblem(p);
   if (!problem.empty()) throw cet::exception("CompressionArgument") << problem;
+}
+
+bool lpcFitsFast(LpcPredictor const& p) {
+  std::int64_t sum = 0;
+#pragma GCC unroll 16
+  for (std::int32_t q : p.coefficients) sum += q < 0 ? -std::int64_t{q} : q;
+  return sum <= lpc_fast_coefficient_sum;
 }
 
 namespace {
@@ -96,13 +105,6 @@ using v8si = std::int32_t __attribute__((vector_size(32)));
 using v8hu = std::uint16_t __attribute__((vector_size(16)));
 
 constexpr std::size_t lanes = 8;
-
-bool fits32(LpcPredictor const& p) {
-  std::int64_t sum = 0;
-#pragma GCC unroll 16
-  for (std::int32_t q : p.coefficients) sum += q < 0 ? -std::int64_t{q} : q;
-  return sum <= lpc_fast_coefficient_sum;
-}
 
 bool haveAvx2() {
   static bool const have = __builtin_cpu_supports("avx2");
@@ -260,7 +262,7 @@ void byOrder(unsigned order, Args&&... args) {
 template <unsigned P>
 struct Residuals {
   static void run(adc_type const* s, std::size_t n, adc_type* out, LpcPredictor const& p) {
-    if (n >= P + lanes && fits32(p) && haveAvx2()) {
+    if (n >= P + lanes && lpcFitsFast(p) && haveAvx2()) {
       vectorResiduals<P>(s, n, out, p.coefficients.data(), p.shift);
       warmResiduals(s, P, out);
     } else {
@@ -284,11 +286,6 @@ struct Samples {
   }
 };
 
-std::size_t recordAt(std::size_t at, std::size_t n, std::size_t record_length) {
-  std::size_t const left = n - at;
-  return record_length == 0 || record_length > left ? left : record_length;
-}
-
 }  // namespace
 
 void toLpcResiduals(adc_type const* beg, adc_type const* end, adc_type* out,
@@ -307,7 +304,7 @@ void toLpcRecordResiduals(adc_type const* beg, adc_type const* end, adc_type* ou
   checkLpc(p);
   std::size_t const n = static_cast<std::size_t>(end - beg);
   for (std::size_t at = 0; at < n;) {
-    std::size_t const len = recordAt(at, n, record_length);
+    std::size_t const len = recordLengthAt(at, n, record_length);
     byOrder<Residuals>(p.order(), beg + at, len, out + at, p);
     at += len;
   }
@@ -319,11 +316,11 @@ void fromLpcRecordResiduals(adc_type* beg, adc_type* end, LpcPredictor const& p,
   std::size_t const n = static_cast<std::size_t>(end - beg);
   std::size_t at = 0;
   // Eight whole records at a time where the vector kernel can take them.
-  if (record_length > p.order() && fits32(p) && haveAvx2())
+  if (record_length > p.order() && lpcFitsFast(p) && haveAvx2())
     for (; n - at >= lanes * record_length; at += lanes * record_length)
       byOrder<LaneSamples>(p.order(), beg + at, record_length, p);
   while (at < n) {
-    std::size_t const len = recordAt(at, n, record_length);
+    std::size_t const len = recordLengthAt(at, n, record_length);
     byOrder<Samples>(p.order(), beg + at, len, p);
     at += len;
   }

@@ -50,6 +50,10 @@ struct LpcPredictor {
   }
 };
 
+// Whether p's coefficients' magnitudes sum to at most
+// lpc_fast_coefficient_sum (the 32-bit path). Never throws.
+bool lpcFitsFast(LpcPredictor const& p);
+
 // What is wrong with p (an order outside 1 .. 8, a shift above 20, a
 // coefficient beyond +-2^20), or "" when it is a valid predictor. Never
 // throws.

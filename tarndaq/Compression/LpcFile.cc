@@ -23,7 +23,8 @@ constexpr std::size_t max_line_bytes = 1024;
       << ": " << what;
 }
 
-// A decimal integer in [lo, hi]; nullopt-like false for anything else.
+// Sets out and gives true when word is a decimal integer in [lo, hi] (an
+// optional minus, digits only); false for anything else.
 bool parseInteger(std::string const& word, long long lo, long long hi, long long& out) {
   if (word.empty() || word.size() > 20) return false;
   char* end = nullptr;

@@ -2,6 +2,7 @@
 // predictors and the choice among them by exact coded size.
 #include "tarndaq/Compression/HuffmanTable.hh"
 #include "tarndaq/Compression/Lpc.hh"
+#include "tarndaq/Compression/Predictor.hh"
 #include "tarndaq/Compression/SymProb.hh"
 
 #include <algorithm>
@@ -18,8 +19,7 @@ void LpcStatistics::addRecords(adc_type const* beg, adc_type const* end,
   std::size_t const n = static_cast<std::size_t>(end - beg);
   seen_ += n;
   for (std::size_t at = 0; at < n;) {
-    std::size_t const left = n - at;
-    std::size_t const len = record_length == 0 || record_length > left ? left : record_length;
+    std::size_t const len = recordLengthAt(at, n, record_length);
     if (samples_.size() + len > max_samples_) return;
     samples_.insert(samples_.end(), beg + at, beg + at + len);
     ends_.push_back(samples_.size());
@@ -125,35 +125,25 @@ LpcPredictor integrated(std::vector<double> const& b, unsigned shift) {
   return p;
 }
 
-SymsVec observedSyms(std::vector<std::uint64_t> const& counts) {
-  SymsVec syms;
-  syms.reserve(counts.size());
-  for (std::size_t s = 0; s < counts.size(); ++s)
-    syms.emplace_back(static_cast<unsigned>(s), counts[s]);
-  return syms;
-}
-
 // The exact size of the counted residuals coded with the table rule builds
 // from them.
 std::uint64_t codedSize(std::vector<std::uint64_t> const& counts, LpcTableRule const& rule) {
-  SymsVec const observed = observedSyms(counts);
+  SymsVec const observed = countedSyms(counts);
   SymsVec weights = observed;
   weightCounts(weights, rule.unseen_share, 1);
   HuffmanTable const table(weights, rule.max_code_bits);
   return table.codedBits(observed);
 }
 
-// The candidates: every order at a few shifts, from both autocorrelations,
-// duplicates left out.
+// The candidates beyond order 1 (differences), which fitLpc starts from:
+// every higher order at a few shifts, from both autocorrelations, duplicates
+// left out.
 std::vector<LpcPredictor> candidates(LpcStatistics const& stats) {
   std::vector<LpcPredictor> out;
   auto add = [&out](LpcPredictor p) {
-    std::int64_t sum = 0;
-    for (std::int32_t q : p.coefficients) sum += q < 0 ? -std::int64_t{q} : q;
-    if (sum > lpc_fast_coefficient_sum) return;
+    if (!lpcFitsFast(p)) return;
     if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(std::move(p));
   };
-  add(integrated({}, 0));
   Autocorrelation const all = differenceAutocorrelation(stats, 1e300);
   Autocorrelation const calm = differenceAutocorrelation(stats, stepThreshold(stats));
   for (Autocorrelation const* r : {&calm, &all})

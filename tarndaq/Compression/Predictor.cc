@@ -111,22 +111,12 @@ void fromResiduals(adc_type* beg, adc_type* end, unsigned order) {
   }
 }
 
-namespace {
-
-// The length of the record that starts at `at` of n samples.
-std::size_t recordAt(std::size_t at, std::size_t n, std::size_t record_length) {
-  std::size_t const left = n - at;
-  return record_length == 0 || record_length > left ? left : record_length;
-}
-
-}  // namespace
-
 void toRecordResiduals(adc_type const* beg, adc_type const* end, adc_type* out, unsigned order,
                        std::size_t record_length) {
   checkOrder(order);
   std::size_t const n = static_cast<std::size_t>(end - beg);
   for (std::size_t at = 0; at < n;) {
-    std::size_t const len = recordAt(at, n, record_length);
+    std::size_t const len = recordLengthAt(at, n, record_length);
     toResiduals(beg + at, beg + at + len, out + at, order);
     at += len;
   }
@@ -136,7 +126,7 @@ void fromRecordResiduals(adc_type* beg, adc_type* end, unsigned order, std::size
   checkOrder(order);
   std::size_t const n = static_cast<std::size_t>(end - beg);
   for (std::size_t at = 0; at < n;) {
-    std::size_t const len = recordAt(at, n, record_length);
+    std::size_t const len = recordLengthAt(at, n, record_length);
     fromResiduals(beg + at, beg + at + len, order);
     at += len;
   }
@@ -167,7 +157,7 @@ void ResidualCounts::addRecords(adc_type const* beg, adc_type const* end,
                                 std::size_t record_length) {
   std::size_t const n = static_cast<std::size_t>(end - beg);
   for (std::size_t at = 0; at < n;) {
-    std::size_t const len = recordAt(at, n, record_length);
+    std::size_t const len = recordLengthAt(at, n, record_length);
     add(beg + at, beg + at + len);
     at += len;
   }
@@ -175,11 +165,7 @@ void ResidualCounts::addRecords(adc_type const* beg, adc_type const* end,
 
 SymsVec residualSyms(ResidualCounts const& counts, unsigned order) {
   checkOrder(order);
-  std::vector<std::uint64_t> const& c = counts.counts(order);
-  SymsVec out;
-  out.reserve(c.size());
-  for (std::size_t s = 0; s < c.size(); ++s) out.emplace_back(static_cast<unsigned>(s), c[s]);
-  return out;
+  return countedSyms(counts.counts(order));
 }
 
 double entropyBits(std::vector<std::uint64_t> const& counts) {

@@ -49,6 +49,15 @@ void toRecordResiduals(adc_type const* beg, adc_type const* end, adc_type* out, 
 // The inverse of toRecordResiduals, in place. Throws as toResiduals.
 void fromRecordResiduals(adc_type* beg, adc_type* end, unsigned order, std::size_t record_length);
 
+// The length of the record that starts at sample `at` (< n) of n samples
+// split into records as above: record_length, or what is left when that is
+// less or record_length is 0. The one rule of every record-wise coder, so
+// that coding and decoding split alike. Never throws.
+inline std::size_t recordLengthAt(std::size_t at, std::size_t n, std::size_t record_length) {
+  std::size_t const left = n - at;
+  return record_length == 0 || record_length > left ? left : record_length;
+}
+
 // The counts of the residual symbols of every order, gathered record by
 // record (each record's warm-up samples are predicted with lower orders, as
 // toResiduals does): counts[order][symbol], 65536 symbols each.

@@ -93,6 +93,14 @@ void calculateProbs(ADCCountVec const& d, SymsVec& out, std::size_t countmax, do
   weightCounts(out, unseen_share, 0);
 }
 
+SymsVec countedSyms(std::vector<uint64_t> const& counts) {
+  SymsVec syms;
+  syms.reserve(counts.size());
+  for (std::size_t s = 0; s < counts.size(); ++s)
+    syms.emplace_back(static_cast<unsigned>(s), counts[s]);
+  return syms;
+}
+
 ProbCalculator::ProbCalculator(std::size_t bits_adc, bool use_diffs)
     : mask_(65535), countmax_(0), use_diffs_(use_diffs) {
   if (!use_diffs) {

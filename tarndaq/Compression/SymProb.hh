@@ -63,6 +63,11 @@ void weightCounts(SymsVec& syms, double unseen_share, unsigned seen_start);
 // weightCounts.
 void calculateProbs(ADCCountVec const& d, SymsVec& out, std::size_t countmax, double unseen_share);
 
+// The counts as symbol statistics in symbol order: entry k for symbol k with
+// counts[k], zeros kept (what weightCounts and HuffmanTable::codedBits take).
+// Never throws but std::bad_alloc.
+SymsVec countedSyms(std::vector<uint64_t> const& counts);
+
 // Accumulates symbol counts over many fragments: either the sample values
 // (the low bits_adc bits of each sample) or the differences between
 // neighbouring samples (modulo 65536). Every count starts at 1.

@@ -17,8 +17,8 @@ namespace {
 
 char const* const share_flag = "--unseen-share";
 
-// The share of "--unseen-share P": P as a whole decimal number in (0, 1];
-// false for anything else.
+// The share of "--unseen-share P": P, all of it a number (as strtod reads
+// it) in (0, 1]; false for anything else.
 bool parseShare(char const* text, double& share) {
   char* end = nullptr;
   double const v = std::strtod(text, &end);
