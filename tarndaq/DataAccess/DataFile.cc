@@ -28,10 +28,6 @@ ProductInfo infoOf(art::ProductDescription const& d) {
   return ProductInfo{art::canonicalTypeName(d.typeName), d.moduleLabel, d.instance, d.processName};
 }
 
-bool holdsFragments(std::string const& type) {
-  return type == kFragmentsType || type == kCompressedType;
-}
-
 // The product of type T held in the EDProduct that the dictionary rebuilt.
 template <class T>
 T const& productAs(art::EDProduct const& p, std::string const& what) {
@@ -43,6 +39,10 @@ T const& productAs(art::EDProduct const& p, std::string const& what) {
 }
 
 }  // namespace
+
+bool holdsFragments(std::string const& type) {
+  return type == kFragmentsType || type == kCompressedType;
+}
 
 DataFile::DataFile(std::string const& path)
     : reader_(std::make_unique<art::DataFileReader>(path)) {}

@@ -42,6 +42,10 @@ namespace data {
 extern char const* const kFragmentsType;   // std::vector<artdaq::Fragment>
 extern char const* const kCompressedType;  // tarn::CompressedV172x
 
+// Whether a product of this type holds fragments (one of the two above).
+// Throws nothing.
+bool holdsFragments(std::string const& type);
+
 // One product of the file's product list.
 struct ProductInfo {
   std::string type;

@@ -141,8 +141,7 @@ std::vector<std::pair<std::string, std::string>> sources(data::DataFile& file,
   if (instances.empty()) {
     std::set<std::string> present;
     for (auto const& p : file.products())
-      if (p.type == data::kFragmentsType || p.type == data::kCompressedType)
-        present.insert(p.instance);
+      if (data::holdsFragments(p.type)) present.insert(p.instance);
     for (char const* i : {"V1720", "V1724"})
       if (present.count(i)) instances.push_back(i);
     if (instances.empty())
@@ -154,8 +153,7 @@ std::vector<std::pair<std::string, std::string>> sources(data::DataFile& file,
     std::string const label = o.label.empty() ? file.digitizerLabel(i) : o.label;
     bool found = false;
     for (auto const& p : file.products())
-      found |= p.label == label && p.instance == i &&
-               (p.type == data::kFragmentsType || p.type == data::kCompressedType);
+      found |= p.label == label && p.instance == i && data::holdsFragments(p.type);
     if (!found)
       throw cet::exception("ProductNotFound")
           << "data file '" << file.path() << "' holds no fragment product " << label << ":" << i;

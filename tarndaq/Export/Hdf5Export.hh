@@ -2,11 +2,11 @@
 // an HDF5 file, laid out for analysis code (numpy/h5py, pandas, ROOT's RDF,
 // MATLAB, Julia):
 //
-//   /events/run, subrun, event          uint32 [E]   one row per event, in file order
-//   /events/trigger_type                int16  [E]   V1495 trigger type, -1 without a V1495
-//   fragment /events/trigger_counter             uint32 [E]   V1495 trigger counter (0 without)
-//   /events/gps_coarse, gps_fine        uint32 [E]   V1495 GPS seconds and 20 ns ticks (0 without)
-//   /events/time                        float64 [E]  gps_coarse + gps_fine * 20 ns (NaN without)
+//   /events/run, subrun, event   uint32 [E]   one row per event, in file order
+//   /events/trigger_type         int16  [E]   V1495 trigger type, -1 without a V1495 fragment
+//   /events/trigger_counter      uint32 [E]   V1495 trigger counter (0 without)
+//   /events/gps_coarse, gps_fine uint32 [E]   V1495 GPS seconds and 20 ns ticks (0 without)
+//   /events/time                 float64 [E]  gps_coarse + gps_fine * 20 ns (NaN without)
 //   /waveforms/<instance>/board_<NN>/samples           uint16 [F, channels, samples]
 //   /waveforms/<instance>/board_<NN>/event_index       uint64 [F]  row of /events of each fragment
 //   /waveforms/<instance>/board_<NN>/event_counter     uint32 [F]  the board's event counter
