@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # shellcheck disable=SC2034  # the variables are for the scripts that source this file
 # Sourced by the scripts a user runs (main-job.sh, compression-chain.sh,
-# monitoring.sh, conditions-db.sh, daq-run.sh): where the programs, the job
+# monitoring.sh, browse.sh, conditions-db.sh, daq-run.sh): where the programs, the job
 # files and the SQL files are. A script of the source tree (this folder
 # beside the top CMakeLists.txt) uses the tree and a build of it; a script of
 # an installation (<prefix>/share/tarndaq/scripts, started by

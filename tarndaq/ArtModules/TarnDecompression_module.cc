@@ -120,10 +120,11 @@ void TarnDecompression::produce(art::Event& e) {
   art::Handle<CompressedV172x> handle;
   e.getByLabel(compressed_label_, inst_name_, handle);
   CompressedV172x const& product = *handle;
-  unsigned const order = codingOrder(product, where(e));  // refuses a mode this build cannot decode
+  std::string const what = where(e);
+  unsigned const order = codingOrder(product, what);  // refuses a mode this build cannot decode
   if (configured_) checkConfiguredKind(order, e);
   TableDecoder const& decoder = decoderFor(product, e);
-  checkTableKind(product, decoder, where(e));  // a recorded table of the other kind
+  checkTableKind(product, decoder, what);  // a recorded table of the other kind
   auto frags = std::make_unique<std::vector<artdaq::Fragment>>(decodeProduct(product, decoder));
   e.put(std::move(frags), inst_name_);
 }

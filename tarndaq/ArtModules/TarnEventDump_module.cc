@@ -192,12 +192,15 @@ class TarnEventDump : public art::EDAnalyzer {
   std::string const uncompressed_V1720_label_;
   std::string const uncompressed_V1724_label_;
   std::string const compressed_label_;
-  // Names of the recorded tables looked up so far, by hash ("" when the job
-  // holds no record).
+  // Names of the recorded tables looked up so far, by hash. Only tables the
+  // job holds are kept, so the map grows with the job's table records, not
+  // with the hashes its input names.
   mutable std::map<std::string, std::string> table_names_;
 
   // Prints the code-table line of the compressed product of this kind, if any.
   void printCodeTable(art::Event const& e, std::string const& kind) const;
+  // The recorded name of the table with this hash; "" when the job holds no
+  // record of it. Throws jobTable's "CodeTableCorrupt".
   std::string const& tableName(std::string const& hash) const;
 };
 
@@ -253,10 +256,12 @@ void TarnEventDump::printCodeTable(art::Event const& e, std::string const& kind)
 }
 
 std::string const& TarnEventDump::tableName(std::string const& hash) const {
+  static std::string const unrecorded;
   auto it = table_names_.find(hash);
   if (it != table_names_.end()) return it->second;
   std::optional<CodeTable> const t = jobTable(hash);
-  return table_names_.emplace(hash, t ? t->name : std::string()).first->second;
+  if (!t) return unrecorded;
+  return table_names_.emplace(hash, t->name).first->second;
 }
 
 }  // namespace tarn

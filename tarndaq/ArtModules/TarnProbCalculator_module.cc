@@ -144,7 +144,8 @@ void writeSummaryLine(std::ostream& out, std::string const& coding, uint64_t sam
 // differences.
 constexpr std::array<unsigned, 2> predictive_orders = {2, 3};
 
-// The three files of one predictor order.
+// The three files of one table (values "reg", differences "diff", a
+// predictor order, "lpc"): the table, its wire form and its weights.
 struct OrderFiles {
   OrderFiles(std::string const& prefix, unsigned order)
       : OrderFiles(prefix, predictorName(order)) {}
@@ -208,12 +209,8 @@ class TarnProbCalculator : public art::EDAnalyzer {
   ProbCalculator calc_diff_;
   ResidualCounts residuals_;
   LpcStatistics lpc_stats_;
-  std::string probs_file_reg_;
-  std::string probs_file_diff_;
-  std::string huff_file_reg_;
-  std::string huff_file_reg_rev_;
-  std::string huff_file_diff_;
-  std::string huff_file_diff_rev_;
+  OrderFiles reg_files_;
+  OrderFiles diff_files_;
   std::vector<OrderFiles> order_files_;
   OrderFiles lpc_files_;
   std::string lpc_file_;
@@ -234,12 +231,8 @@ TarnProbCalculator::TarnProbCalculator(fhicl::ParameterSet const& ps)
       max_code_bits_(unseen_share_ == unweighted_share ? max_code_bits : weighted_code_bits),
       calc_reg_(bits_, false),
       calc_diff_(bits_, true),
-      probs_file_reg_(mod_label_ + raw_label_ + inst_name_ + "_probs_reg.txt"),
-      probs_file_diff_(mod_label_ + raw_label_ + inst_name_ + "_probs_diff.txt"),
-      huff_file_reg_(mod_label_ + raw_label_ + inst_name_ + "_huff_reg.txt"),
-      huff_file_reg_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_reg_rev.txt"),
-      huff_file_diff_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff.txt"),
-      huff_file_diff_rev_(mod_label_ + raw_label_ + inst_name_ + "_huff_diff_rev.txt"),
+      reg_files_(mod_label_ + raw_label_ + inst_name_, "reg"),
+      diff_files_(mod_label_ + raw_label_ + inst_name_, "diff"),
       lpc_files_(mod_label_ + raw_label_ + inst_name_, "lpc"),
       lpc_file_(mod_label_ + raw_label_ + inst_name_ + "_lpc.txt"),
       ans_file_(mod_label_ + raw_label_ + inst_name_ + "_ans_lpc.txt"),
@@ -269,14 +262,15 @@ void TarnProbCalculator::endRun(art::Run const&) {
   SymsVec diff;
   calc_reg_.getWeighted(reg, unseen_share_);
   calc_diff_.getWeighted(diff, unseen_share_);
+  // The four tables first, then the weights of differences and of values.
   HuffmanTable const reg_table(reg, max_code_bits_);
-  reg_table.writeTable(huff_file_reg_);
-  reg_table.writeTableReversed(huff_file_reg_rev_);
+  reg_table.writeTable(reg_files_.huff);
+  reg_table.writeTableReversed(reg_files_.huff_rev);
   HuffmanTable const diff_table(diff, max_code_bits_);
-  diff_table.writeTable(huff_file_diff_);
-  diff_table.writeTableReversed(huff_file_diff_rev_);
-  writeProbs(probs_file_diff_, diff);
-  writeProbs(probs_file_reg_, reg);
+  diff_table.writeTable(diff_files_.huff);
+  diff_table.writeTableReversed(diff_files_.huff_rev);
+  writeProbs(diff_files_.probs, diff);
+  writeProbs(reg_files_.probs, reg);
   std::vector<HuffmanTable> order_tables;
   for (std::size_t i = 0; i < predictive_orders.size(); ++i)
     order_tables.push_back(writeOrder(predictive_orders[i], order_files_[i]));

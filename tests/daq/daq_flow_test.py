@@ -84,6 +84,22 @@ def check_counts(system, written):
         check_eq(metrics(r)["events"], written, f"fragments sent by {r}")
 
 
+def run_to_files(args, system, job, workdir, events):
+    """One run of at least `events` events, stopped and shut down; the counters
+    must agree and at least two files be written. Gives the events written,
+    the files and check_files' summary of them."""
+    init(system)
+    start(system, RUN)
+    wait_events(system, events, job)
+    stop(system)
+    written = metrics(system.aggregator())["events"]
+    check_counts(system, written)
+    finish(system, job)
+    files = data_files(workdir)
+    check(len(files) >= 2, f"{len(files)} files written, expected at least 2")
+    return written, files, check_files(args, system, workdir, files, run=RUN)
+
+
 # ---------------------------------------------------------------- complete run
 
 def case_complete_run(args, workdir):
@@ -91,16 +107,7 @@ def case_complete_run(args, workdir):
     system = System(full_generators(), rate_hz=200, aggregator=agg)
 
     def body(job):
-        init(system)
-        start(system, RUN)
-        wait_events(system, 350, job)
-        stop(system)
-        written = metrics(system.aggregator())["events"]
-        check_counts(system, written)
-        finish(system, job)
-        files = data_files(workdir)
-        check(len(files) >= 2, f"{len(files)} files written, expected at least 2")
-        s = check_files(args, system, workdir, files, run=RUN)
+        written, files, s = run_to_files(args, system, job, workdir, 350)
         check_eq((s["files"], s["events"], s["incomplete"]), (len(files), written, 0),
                  "files, events and incomplete events in the files")
         check_eq(s["identical"], 4 * written, "fragments identical to their generator's")
@@ -488,25 +495,12 @@ def case_compressed(args, workdir):
     """Builders compress with a code table; the aggregator's files carry it, so
     they decompress without naming a table, back to the raw fragments."""
     table = code_table(args, workdir)
-    compress = {"module_type": "TarnCompression", "raw_label": "daq", "instance_name": "V1720",
-                "table_file": table, "use_diffs": False}
-    art = {"process_name": "DAQ", "physics": {"producers": {"huffV1720": compress},
-                                              "p1": ["huffV1720"]}}
-    system = System(full_generators(), rate_hz=200, builder_extra={"art": art},
+    system = System(full_generators(), rate_hz=200, builder_extra={"art": compressing_art(table)},
                     aggregator=aggregator_table("run%06r_%02#.art",
                                                 file_properties={"maxEvents": 100}))
 
     def body(job):
-        init(system)
-        start(system, RUN)
-        wait_events(system, 150, job)
-        stop(system)
-        written = metrics(system.aggregator())["events"]
-        check_counts(system, written)
-        finish(system, job)
-        files = data_files(workdir)
-        check(len(files) >= 2, f"{len(files)} files written, expected at least 2")
-        s = check_files(args, system, workdir, files, run=RUN)
+        written, files, s = run_to_files(args, system, job, workdir, 150)
         check_eq((s["events"], s["incomplete"]), (written, 0), "events and incomplete events")
         os.remove(table)  # the files alone must be enough
         res = decompress_job(args, workdir, files)
@@ -522,12 +516,8 @@ def case_monitor_compressed(args, workdir):
     """A monitoring job on the live stream of compressed events decodes them with
     the table the stream carries (no table_file), back to the raw fragments."""
     table = code_table(args, workdir)
-    compress = {"module_type": "TarnCompression", "raw_label": "daq", "instance_name": "V1720",
-                "table_file": table, "use_diffs": False}
-    art = {"process_name": "DAQ", "physics": {"producers": {"huffV1720": compress},
-                                              "p1": ["huffV1720"]}}
     (port,) = free_ports(1)
-    system = System(full_generators(), rate_hz=200, builder_extra={"art": art},
+    system = System(full_generators(), rate_hz=200, builder_extra={"art": compressing_art(table)},
                     aggregator=aggregator_table("run%06r.art", monitor={"port": port}))
 
     def body(job):
@@ -539,7 +529,7 @@ def case_monitor_compressed(args, workdir):
         print(res.stderr[-3000:])
         check_eq(res.returncode, 0, "the live decompression job's exit code")
         check("CodeTableMissing" not in res.stderr, "the monitoring job found the table")
-        check(f"20 events read" in res.stdout + res.stderr, "the live job read 20 events")
+        check("20 events read" in res.stdout + res.stderr, "the live job read 20 events")
         stop(system)
         written = metrics(system.aggregator())["events"]
         check_counts(system, written)
@@ -548,11 +538,23 @@ def case_monitor_compressed(args, workdir):
     run_system(args, workdir, system, body)
 
 
-def live_decompress_job(args, workdir, port, events):
-    job = os.path.join(workdir, "live_decompress.fcl")
+def compressing_art(table):
+    """The builders' art job: the V1720 fragments compressed as sample values
+    with the code table file `table`, under the label huffV1720."""
+    compress = {"module_type": "TarnCompression", "raw_label": "daq", "instance_name": "V1720",
+                "table_file": table, "use_diffs": False}
+    return {"process_name": "DAQ", "physics": {"producers": {"huffV1720": compress},
+                                               "p1": ["huffV1720"]}}
+
+
+def same_fragments_job(args, workdir, name, process, source, extra_args=()):
+    """Runs an art job (<workdir>/<name>.fcl) that decompresses huffV1720 of
+    every event of `source` without naming a table and checks the result
+    against the raw fragments (DaqTestSameFragments)."""
+    job = os.path.join(workdir, name + ".fcl")
     with open(job, "w") as f:
-        f.write(f"""process_name: LIVECHECK
-source: {{ module_type: TarnDaqMonitorInput host: "127.0.0.1" port: {port} }}
+        f.write(f"""process_name: {process}
+source: {source}
 physics: {{
   producers: {{ unhuff: {{ module_type: TarnDecompression compressed_label: "huffV1720"
                           instance_name: "V1720" }} }}
@@ -562,8 +564,14 @@ physics: {{
 }}
 """)
     env = dict(os.environ, TARNDAQ_PLUGIN_PATH=args.lib_dir)
-    return subprocess.run([os.path.join(args.bin_dir, "art"), "-c", job, "-n", str(events)],
+    return subprocess.run([os.path.join(args.bin_dir, "art"), "-c", job, *extra_args],
                           capture_output=True, text=True, timeout=90, env=env, cwd=workdir)
+
+
+def live_decompress_job(args, workdir, port, events):
+    source = f'{{ module_type: TarnDaqMonitorInput host: "127.0.0.1" port: {port} }}'
+    return same_fragments_job(args, workdir, "live_decompress", "LIVECHECK", source,
+                              ["-n", str(events)])
 
 
 def code_table(args, workdir):
@@ -576,22 +584,9 @@ def code_table(args, workdir):
 
 
 def decompress_job(args, workdir, files):
-    job = os.path.join(workdir, "decompress.fcl")
     names = ", ".join(f'"{f}"' for f in files)
-    with open(job, "w") as f:
-        f.write(f"""process_name: CHECK
-source: {{ module_type: RootInput fileNames: [ {names} ] }}
-physics: {{
-  producers: {{ unhuff: {{ module_type: TarnDecompression compressed_label: "huffV1720"
-                          instance_name: "V1720" }} }}
-  analyzers: {{ same: {{ module_type: DaqTestSameFragments a: "daq" b: "unhuff" instance: "V1720" }} }}
-  p: [unhuff]
-  e: [same]
-}}
-""")
-    env = dict(os.environ, TARNDAQ_PLUGIN_PATH=args.lib_dir)
-    return subprocess.run([os.path.join(args.bin_dir, "art"), "-c", job],
-                          capture_output=True, text=True, timeout=90, env=env, cwd=workdir)
+    source = f"{{ module_type: RootInput fileNames: [ {names} ] }}"
+    return same_fragments_job(args, workdir, "decompress", "CHECK", source)
 
 
 CASES = {

@@ -43,7 +43,7 @@ grep -Eq '^TH1[FID] [1-9]' js.out || { cat js.out; echo "FAIL: the JSROOT exampl
 echo "ok: the JSROOT example: $(head -n 1 js.out)"
 
 # Python on the compression chain's data file.
-OUT=$WORK/chain EVENTS=3 STAT_EVENTS=3 SKIP_SETUP=1 BUILD_DIR=$BUILD \
+OUT=$WORK/chain EVENTS=3 STAT_EVENTS=3 BUILD_DIR=$BUILD \
   bash "$SRC/scripts/compression-chain.sh" >chain.log 2>&1 ||
   { tail -n 20 chain.log; echo "FAIL: the compression chain"; exit 1; }
 example python "## Reading data files from Python" |
