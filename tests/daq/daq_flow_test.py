@@ -389,10 +389,12 @@ def case_daqctl(args, workdir):
     run = 7
     system = System(full_generators(), rate_hz=200,
                     aggregator=aggregator_table("run%06r.art"))
-    with open(os.path.join(workdir, "system.fcl"), "w") as f:
-        f.write(system.description())
 
     def body(job):
+        # Written once the job serves: a start again on other ports (a port
+        # taken before its rank listened) changes the description.
+        with open(os.path.join(workdir, "system.fcl"), "w") as f:
+            f.write(system.description())
         result = {}
         runner = threading.Thread(target=lambda: result.update(
             res=daqctl(args, workdir, "run", "-r", str(run), "-t", "3", "-i", "1",
